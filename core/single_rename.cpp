@@ -1,0 +1,71 @@
+#include "single_rename.h"
+
+#include "rename_file.h"
+
+namespace core {
+namespace {
+
+// The file-name part of a path: what follows its last "/". Dots in the
+// directory part never make an extension.
+std::string_view FileNamePart(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Drops trailing dots and spaces, one message per character dropped.
+void DropTrailingDotsAndSpaces(std::string& name, MessageDialog& dialog) {
+    while (!name.empty()) {
+        if (name.back() == '.')
+            dialog.show("New file name with a dot at the end will be adjusted automatically.");
+        else if (name.back() == ' ')
+            dialog.show("New file name with space at the end will be adjusted automatically.");
+        else
+            return;
+        name.pop_back();
+    }
+}
+
+}  // namespace
+
+std::string SplitExtension(std::string_view path) {
+    const std::string_view name = FileNamePart(path);
+    const auto dot = name.find('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
+}
+
+void BeginRename(SharedState& state, const std::string& fullPath) {
+    state.SelectedFile = fullPath;
+    state.OldExt = SplitExtension(fullPath);
+    state.NewName = fullPath;
+}
+
+NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const std::string& fieldText) {
+    state.NewName = fieldText;
+    if (state.NewName.empty()) return NameOutcome::NameEmpty;
+    DropTrailingDotsAndSpaces(state.NewName, dialog);
+
+    if (FileNamePart(state.NewName).find('.') == std::string_view::npos) {
+        // A file without extension gives nothing to add.
+        if (!state.OldExt.empty()) state.NewName += "." + state.OldExt;
+        return NameOutcome::ExtensionAppended;
+    }
+    state.NewExt = SplitExtension(state.NewName);
+    if (state.NewExt != state.OldExt) {
+        dialog.show("Please note that you have entered a new extension, the file may not be read properly");
+        return NameOutcome::ExtensionChanged;
+    }
+    return NameOutcome::ExtensionKept;
+}
+
+void ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
+    if (!RenameFile(services.fs, state.SelectedFile, state.NewName).ok()) services.dialog.show("Error renaming file!");
+    RefreshList(services.fs, listing);
+    CancelRename(state);
+}
+
+void CancelRename(SharedState& state) {
+    state.SelectedFile.clear();
+    state.NewName.clear();
+}
+
+}  // namespace core

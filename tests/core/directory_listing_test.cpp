@@ -1,0 +1,155 @@
+#include "directory_listing.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using core::DirectoryListing;
+using core::ReadListing;
+using test::FaultyFileSystem;
+using test::RecordingDialog;
+using test::ScratchDir;
+using Names = std::vector<std::string>;
+
+core::FileSystem& fs = core::SystemFileSystem();
+
+std::string CurrentDirectory() {
+    std::string path;
+    EXPECT_EQ(fs.currentDirectory(path), 0);
+    return path;
+}
+
+TEST(ReadListing, ListsOnlyVisibleFilesAndMakesTheDirectoryCurrent) {
+    ScratchDir dir;
+    for (const char* name : {"b.jpg", ".hidden.jpg", "A.jpg", "a.jpg", "readonly.txt"}) dir.addFile(name);
+    ::chmod((dir / "readonly.txt").c_str(), 0444);
+    dir.addDir("sub");
+    dir.addDir(".git");
+    ASSERT_EQ(::symlink("sub", (dir / "link-to-dir").c_str()), 0);
+    ASSERT_EQ(::symlink("b.jpg", (dir / "link-to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+
+    DirectoryListing listing;
+    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    EXPECT_EQ(listing.Directory, dir.path());
+    EXPECT_EQ(listing.Names, (Names{"A.jpg", "a.jpg", "b.jpg", "dangling", "link-to-file", "readonly.txt"}));
+    EXPECT_EQ(listing.Count(), 6u);
+    EXPECT_EQ(CurrentDirectory(), dir.path());
+}
+
+TEST(ReadListing, KeepsTheExactBytesOfUnusualNames) {
+    ScratchDir dir;
+    const Names unusual = {
+        "caf\xE9.jpg",             // Latin-1, not valid UTF-8
+        "line\nbreak.jpg",         // a newline
+        "-rf.jpg",                 // a leading dash
+        std::string(255, 'x'),     // the longest name Linux stores
+        "\xC3\xA9t\xC3\xA9.jpg",   // valid UTF-8
+    };
+    for (const std::string& name : unusual) dir.addFile(name);
+
+    DirectoryListing listing;
+    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    Names sorted = unusual;
+    std::sort(sorted.begin(), sorted.end(), core::NameLess);
+    EXPECT_EQ(listing.Names, sorted);
+}
+
+TEST(ReadListing, AnEmptyDirectoryHasNoFilesAndNoProgramFiles) {
+    ScratchDir dir;
+    DirectoryListing listing;
+    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    EXPECT_EQ(listing.Count(), 0u);
+    EXPECT_FALSE(core::HasProgramFiles(listing));
+}
+
+TEST(ReadListing, AFailureLeavesTheListingAsItWas) {
+    ScratchDir dir;
+    dir.addFile("a.jpg");
+    DirectoryListing listing;
+    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+
+    EXPECT_EQ(ReadListing(fs, dir / "missing", listing), ENOENT);
+    FaultyFileSystem faulty;
+    faulty.fail(FaultyFileSystem::Call::ListDirectory, "", EIO);
+    EXPECT_EQ(ReadListing(faulty, dir.path(), listing), EIO);
+    EXPECT_EQ(listing.Directory, dir.path());
+    EXPECT_EQ(listing.Names, Names{"a.jpg"});
+}
+
+TEST(NameLess, IgnoresCaseThenDecidesByTheExactBytes) {
+    EXPECT_TRUE(core::NameLess("a.jpg", "B.jpg"));
+    EXPECT_TRUE(core::NameLess("A.jpg", "b.jpg"));
+    EXPECT_TRUE(core::NameLess("A.jpg", "a.jpg"));
+    EXPECT_FALSE(core::NameLess("a.jpg", "A.jpg"));
+    EXPECT_TRUE(core::NameLess("img", "IMG_1"));
+    EXPECT_FALSE(core::NameLess("a", "a"));
+}
+
+TEST(FullPath, JoinsWithOneSlashAndDoublesItAtTheRoot) {
+    EXPECT_EQ((DirectoryListing{"/home/ann/Pics", {}}).FullPath("a.jpg"), "/home/ann/Pics/a.jpg");
+    EXPECT_EQ((DirectoryListing{"/", {}}).FullPath("a.jpg"), "//a.jpg");
+}
+
+TEST(HasProgramFiles, LooksForTheThreeTextsAnywhereCaseSensitively) {
+    const std::pair<const char*, bool> cases[] = {
+        {"setup.exe", true},        {"library.dll", true},      {"holiday.company.jpg", true},
+        {"readme.exe.txt", true},   {"SETUP.EXE", false},       {"Library.DLL", false},
+        {"IMG_0001.JPG", false},    {"exe.jpg", false},
+    };
+    for (const auto& [name, expected] : cases) {
+        DirectoryListing listing{"/pics", {"a.jpg", name, "z.jpg"}};
+        EXPECT_EQ(core::HasProgramFiles(listing), expected) << name;
+    }
+}
+
+TEST(RenameListed, RenamesWithinTheDirectoryAndReportsAFailureByName) {
+    ScratchDir dir;
+    dir.addFile("IMG_0001.JPG");
+    dir.addFile("IMG_0002.JPG");
+    DirectoryListing listing;
+    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    RecordingDialog dialog;
+
+    EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "IMG_0001.JPG", "x.JPG"));
+    EXPECT_FALSE(core::RenameListed({fs, dialog}, listing, "IMG_0002.JPG", "x.JPG"));
+    EXPECT_EQ(dialog.texts, Names{"IMG_0002.JPG cannot be renamed"});
+    EXPECT_EQ(dir.content("x.JPG"), "IMG_0001.JPG");
+}
+
+TEST(RefreshList, ShowsNewNamesInOrderAndEmptiesOnFailure) {
+    ScratchDir dir;
+    dir.addFile("b.jpg");
+    DirectoryListing listing;
+    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    dir.addFile("A.jpg");
+    ASSERT_EQ(::rename((dir / "b.jpg").c_str(), (dir / "c.jpg").c_str()), 0);
+
+    EXPECT_EQ(core::RefreshList(fs, listing), 0);
+    EXPECT_EQ(listing.Names, (Names{"A.jpg", "c.jpg"}));
+
+    FaultyFileSystem faulty;
+    faulty.fail(FaultyFileSystem::Call::ListDirectory, "", EIO);
+    EXPECT_EQ(core::RefreshList(faulty, listing), EIO);
+    EXPECT_EQ(listing.Count(), 0u);
+}
+
+TEST(ListSubdirectories, ListsVisibleDirectoriesAndLinksToThem) {
+    ScratchDir dir;
+    dir.addDir("Zoo");
+    dir.addDir("apple");
+    dir.addDir(".cache");
+    dir.addFile("file.jpg");
+    ASSERT_EQ(::symlink("apple", (dir / "Link").c_str()), 0);
+    Names names;
+    ASSERT_EQ(core::ListSubdirectories(fs, dir.path(), names), 0);
+    EXPECT_EQ(names, (Names{"apple", "Link", "Zoo"}));
+}
+
+}  // namespace

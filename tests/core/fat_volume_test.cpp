@@ -1,0 +1,106 @@
+// Renames on a real FAT file system, as on a camera card: case-insensitive,
+// no hard links, no no-replace flag. The volume is an image mounted with
+// fusefat; without /dev/fuse the tests are skipped.
+
+#include "batch_rename.h"
+#include "rename_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+using test::RecordingDialog;
+using Names = std::vector<std::string>;
+
+core::FileSystem& fs = core::SystemFileSystem();
+
+bool Shell(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class FatVolumeTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason = new std::string("/dev/fuse is missing: no FAT volume can be mounted here");
+            return;
+        }
+        scratch = new test::ScratchDir;
+        const std::string image = *scratch / "card.img";
+        const std::string mount = *scratch / "card";
+        scratch->addDir("card");
+        if (!Shell("mkfs.fat -C '" + image + "' 4096") || !Shell("fusefat -o rw+ '" + image + "' '" + mount + "'")) {
+            skipReason = new std::string("mkfs.fat or fusefat failed (are dosfstools and fusefat installed?)");
+            return;
+        }
+        mountPoint = new std::string(mount);
+    }
+    static void TearDownTestSuite() {
+        if (mountPoint != nullptr) {
+            ASSERT_EQ(::chdir("/"), 0);  // listing made the volume the current directory
+            Shell("fusermount -u '" + *mountPoint + "' || fusermount -uz '" + *mountPoint + "'");
+        }
+        delete mountPoint;
+        delete scratch;
+        delete skipReason;
+        mountPoint = nullptr;
+        scratch = nullptr;
+        skipReason = nullptr;
+    }
+
+    void SetUp() override {
+        if (mountPoint == nullptr) GTEST_SKIP() << *skipReason;
+        dir = *mountPoint + "/t" + std::to_string(++counter);
+        ASSERT_TRUE(Shell("mkdir '" + dir + "'"));
+    }
+
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+    void addFile(const std::string& name) const { ASSERT_TRUE(Shell("printf %s '" + name + "' > '" + at(name) + "'")); }
+    Names entries() const {
+        std::vector<core::DirEntry> found;
+        EXPECT_EQ(fs.listDirectory(dir, found), 0);
+        Names names;
+        for (const auto& entry : found) names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static inline test::ScratchDir* scratch = nullptr;
+    static inline std::string* mountPoint = nullptr;
+    static inline std::string* skipReason = nullptr;
+    static inline int counter = 0;
+    std::string dir;
+};
+
+TEST_F(FatVolumeTest, ACaseOnlyRenameShowsTheNewSpelling) {
+    addFile("IMG.JPG");
+    EXPECT_TRUE(core::RenameFile(fs, at("IMG.JPG"), at("img.JPG")).ok());
+    EXPECT_EQ(entries(), Names{"img.JPG"});
+}
+
+TEST_F(FatVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
+    addFile("a.jpg");
+    addFile("b.jpg");
+    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("b.jpg")).error, EEXIST);
+    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("B.JPG")).error, EEXIST);
+    EXPECT_TRUE(core::RenameFile(fs, at("a.jpg"), at("a.jpg")).ok());
+    EXPECT_EQ(entries(), (Names{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(FatVolumeTest, AHeaderRunRenamesEveryFileWithoutHardLinks) {
+    addFile("IMG_0001.JPG");
+    addFile("IMG_0002.JPG");
+    core::DirectoryListing listing;
+    ASSERT_EQ(core::ReadListing(fs, dir, listing), 0);
+    RecordingDialog dialog;
+    core::PrefixAll({fs, dialog}, listing, "May01_");
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(listing.Names, (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "single_rename.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::NameOutcome;
+using test::RecordingDialog;
+using test::ScratchDir;
+using Names = std::vector<std::string>;
+
+const std::string kDot = "New file name with a dot at the end will be adjusted automatically.";
+const std::string kSpace = "New file name with space at the end will be adjusted automatically.";
+const std::string kNewExtension =
+    "Please note that you have entered a new extension, the file may not be read properly";
+
+TEST(SplitExtension, TakesWhatFollowsTheFirstDotOfTheFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/media/card/IMG_1.JPG", "JPG"},  {"my.beach.jpg", "beach.jpg"},  {"noext", ""},
+        {"/media/card/DCIM.2020/IMG", ""}, {"/home/ann/.photos/a.bmp", "bmp"}, {"a.", ""},
+        {"", ""},
+    };
+    for (const auto& [path, ext] : cases) EXPECT_EQ(core::SplitExtension(path), ext) << path;
+}
+
+TEST(BeginRename, StartsFromTheFullPath) {
+    core::SharedState state;
+    core::BeginRename(state, "/pics/IMG_1.JPG");
+    EXPECT_EQ(state.SelectedFile, "/pics/IMG_1.JPG");
+    EXPECT_EQ(state.OldExt, "JPG");
+    EXPECT_EQ(state.NewName, "/pics/IMG_1.JPG");
+}
+
+TEST(NormalizeNewName, AdjustsAndJudgesTheTypedName) {
+    struct Case {
+        std::string oldExt, typed;
+        NameOutcome outcome;
+        std::string newName;
+        Names dialogs;
+    };
+    const Case cases[] = {
+        {"JPG", "", NameOutcome::NameEmpty, "", {}},
+        {"JPG", "beach", NameOutcome::ExtensionAppended, "beach.JPG", {}},
+        {"JPG", "beach.", NameOutcome::ExtensionAppended, "beach.JPG", {kDot}},
+        {"JPG", "beach. .", NameOutcome::ExtensionAppended, "beach.JPG", {kDot, kSpace, kDot}},
+        {"JPG", "...", NameOutcome::ExtensionAppended, ".JPG", {kDot, kDot, kDot}},
+        {"JPG", "beach.jpg", NameOutcome::ExtensionChanged, "beach.jpg", {kNewExtension}},
+        {"JPG", "my.beach", NameOutcome::ExtensionChanged, "my.beach", {kNewExtension}},
+        {"JPG", "beach.JPG ", NameOutcome::ExtensionKept, "beach.JPG", {kSpace}},
+        {"JPG", "/pics/IMG_1.JPG", NameOutcome::ExtensionKept, "/pics/IMG_1.JPG", {}},
+        {"JPG", "/pics.old/beach", NameOutcome::ExtensionAppended, "/pics.old/beach.JPG", {}},
+        // A file without extension: nothing to add, and any typed one is new.
+        {"", "beach", NameOutcome::ExtensionAppended, "beach", {}},
+        {"", "beach.png", NameOutcome::ExtensionChanged, "beach.png", {kNewExtension}},
+    };
+    for (const Case& c : cases) {
+        core::SharedState state;
+        state.OldExt = c.oldExt;
+        RecordingDialog dialog;
+        EXPECT_EQ(core::NormalizeNewName(state, dialog, c.typed), c.outcome) << '"' << c.typed << '"';
+        EXPECT_EQ(state.NewName, c.newName) << '"' << c.typed << '"';
+        EXPECT_EQ(dialog.texts, c.dialogs) << '"' << c.typed << '"';
+    }
+}
+
+class ConfirmRenameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"}) dir.addFile(name);
+        ASSERT_EQ(core::ReadListing(core::SystemFileSystem(), dir.path(), listing), 0);
+        core::BeginRename(state, dir / "IMG_1.JPG");
+    }
+    void confirm(const std::string& typed) {
+        core::NormalizeNewName(state, dialog, typed);
+        core::ConfirmRename({core::SystemFileSystem(), dialog}, state, listing);
+        EXPECT_TRUE(state.SelectedFile.empty());
+        EXPECT_TRUE(state.NewName.empty());
+    }
+    ScratchDir dir;
+    core::DirectoryListing listing;
+    core::SharedState state;
+    RecordingDialog dialog;
+};
+
+TEST_F(ConfirmRenameTest, ABareNameRenamesInTheListedDirectory) {
+    confirm("beach");
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(listing.Names, (Names{"beach.JPG", "IMG_2.JPG"}));
+    EXPECT_EQ(dir.content("beach.JPG"), "IMG_1.JPG");
+}
+
+TEST_F(ConfirmRenameTest, ThePreFilledPathRenamesTheFileOntoItself) {
+    confirm(dir / "IMG_1.JPG");
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(dir.entries(), (Names{"IMG_1.JPG", "IMG_2.JPG"}));
+}
+
+TEST_F(ConfirmRenameTest, AnotherFilesNameFailsAndOverwritesNothing) {
+    confirm("IMG_2");
+    EXPECT_EQ(dialog.texts, Names{"Error renaming file!"});
+    EXPECT_EQ(dir.content("IMG_1.JPG"), "IMG_1.JPG");
+    EXPECT_EQ(dir.content("IMG_2.JPG"), "IMG_2.JPG");
+}
+
+TEST_F(ConfirmRenameTest, CancelDropsThePendingRename) {
+    core::CancelRename(state);
+    EXPECT_TRUE(state.SelectedFile.empty());
+    EXPECT_TRUE(state.NewName.empty());
+    EXPECT_EQ(state.OldExt, "JPG");
+}
+
+}  // namespace
