@@ -1,0 +1,163 @@
+// The core against the plainest code that does the same work, on a directory
+// of 100,000 files. Prints "<case> <project s> <baseline s> <ratio>" per case,
+// then the peak heap memory of reading the listing.
+//
+// The directory is made below BENCH_DIR (default: the current directory), so
+// that the files lie on the file system the user points it at.
+
+#include "batch_rename.h"
+#include "directory_listing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+// Heap accounting: every operator new of the process goes through here.
+namespace {
+std::atomic<long long> heapNow{0};
+std::atomic<long long> heapPeak{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (block == nullptr) throw std::bad_alloc();
+    *block = size;
+    const long long now = heapNow += static_cast<long long>(size);
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+}
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
+    heapNow -= static_cast<long long>(*block);
+    std::free(block);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+
+namespace {
+
+constexpr int kFiles = 100'000;
+constexpr int kRounds = 5;
+
+class NullDialog final : public core::MessageDialog {
+public:
+    void show(std::string_view text) override { std::fprintf(stderr, "unexpected: %.*s\n", int(text.size()), text.data()); }
+};
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Plain readdir of the visible names, sorted without regard to case.
+std::vector<std::string> PlainListing(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* stream = ::opendir(dir.c_str());
+    while (const dirent* entry = ::readdir(stream))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    ::closedir(stream);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return names;
+}
+
+void PlainRenames(const std::string& dir, const std::vector<std::string>& names,
+                  const std::function<std::string(const std::string&)>& newName) {
+    for (const std::string& name : names) {
+        const std::string from = dir + "/" + name;
+        const std::string to = dir + "/" + newName(name);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) std::perror("rename");
+    }
+}
+
+void Report(const char* name, double project, double baseline) {
+    std::printf("%s %.4f %.4f %.2f\n", name, project, baseline, project / baseline);
+}
+
+// Best of kRounds for each side, the two sides taking turns.
+void Compare(const char* name, const std::function<double()>& project, const std::function<double()>& baseline) {
+    double bestProject = 1e9, bestBaseline = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        bestProject = std::min(bestProject, project());
+        bestBaseline = std::min(bestBaseline, baseline());
+    }
+    Report(name, bestProject, bestBaseline);
+}
+
+}  // namespace
+
+int main() {
+    const char* root = std::getenv("BENCH_DIR");
+    std::string dir = std::string(root != nullptr ? root : ".") + "/bench-core-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    dir = std::unique_ptr<char, decltype(&std::free)>(::realpath(dir.c_str(), nullptr), &std::free).get();
+    char name[32];
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
+        ::close(::open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+
+    core::FileSystem& fs = core::SystemFileSystem();
+    NullDialog dialog;
+    core::DirectoryListing listing;
+
+    Compare(
+        "ReadListing", [&] { return Seconds([&] { core::ReadListing(fs, dir, listing); }); },
+        [&] { return Seconds([&] { PlainListing(dir); }); });
+
+    // Each round puts one more letter in front: the project with "P", the
+    // plain loop with "B", so both always rename names of the same length.
+    Compare(
+        "PrefixAll",
+        [&] {
+            core::ReadListing(fs, dir, listing);
+            return Seconds([&] { core::PrefixAll({fs, dialog}, listing, "P"); });
+        },
+        [&] {
+            const auto names = PlainListing(dir);
+            return Seconds([&] { PlainRenames(dir, names, [](const std::string& n) { return "B" + n; }); });
+        });
+
+    Compare(
+        "ReplaceFirstInAll",
+        [&] {
+            core::ReadListing(fs, dir, listing);
+            return Seconds([&] { core::ReplaceFirstInAll({fs, dialog}, listing, "IMG", "GMI"); });
+        },
+        [&] {
+            const auto names = PlainListing(dir);
+            return Seconds([&] {
+                PlainRenames(dir, names, [](const std::string& n) { return core::ReplaceFirst(n, "GMI", "IMG"); });
+            });
+        });
+
+    listing = {};
+    const long long before = heapNow;
+    heapPeak = before;
+    core::ReadListing(fs, dir, listing);
+    std::printf("ReadListing peak heap for %zu names: %.1f MB (held after: %.1f MB)\n", listing.Count(),
+                double(heapPeak - before) / 1e6, double(heapNow - before) / 1e6);
+
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return 0;
+}
