@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,9 +103,10 @@ public:
     }
 
     int currentDirectory(std::string& path) override {
-        char buffer[PATH_MAX];
-        if (::getcwd(buffer, sizeof buffer) == nullptr) return errno;
-        path = buffer;
+        // glibc sizes the buffer itself, so paths of any depth work.
+        std::unique_ptr<char, decltype(&std::free)> buffer(::getcwd(nullptr, 0), &std::free);
+        if (buffer == nullptr) return errno;
+        path = buffer.get();
         return 0;
     }
 
