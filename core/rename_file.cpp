@@ -3,6 +3,7 @@
 
 #include "rename_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <unistd.h>
@@ -57,9 +58,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 bool DirectoryHoldsExactly(FileSystem& fs, const std::string& dir, std::string_view name) {
     std::vector<DirEntry> entries;
     if (fs.listDirectory(dir, entries) != 0) return true;  // unsure: assume the name is taken
-    for (const DirEntry& entry : entries)
-        if (entry.name == name) return true;
-    return false;
+    return std::any_of(entries.begin(), entries.end(), [name](const DirEntry& entry) { return entry.name == name; });
 }
 
 // Errors by which link() says that the file system has no hard links.
