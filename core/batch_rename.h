@@ -3,7 +3,7 @@
 // replaced in every name. Both rename in list order, report each file that
 // cannot be renamed and go on, and re-read the listing at the end.
 
-#include "directory_listing.h"
+#include "core/directory_listing.h"
 
 #include <string>
 #include <string_view>

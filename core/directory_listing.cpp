@@ -1,6 +1,6 @@
-#include "directory_listing.h"
+#include "core/directory_listing.h"
 
-#include "rename_file.h"
+#include "core/rename_file.h"
 
 #include <algorithm>
 #include <array>

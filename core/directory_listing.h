@@ -2,8 +2,8 @@
 // The directory being worked on, its files, and the per-file rename step and
 // guard that the batch operations share.
 
-#include "file_system.h"
-#include "message_dialog.h"
+#include "core/file_system.h"
+#include "core/message_dialog.h"
 
 #include <cstddef>
 #include <string>

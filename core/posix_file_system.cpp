@@ -1,6 +1,6 @@
 // The file-system seam on POSIX (Linux): thin wrappers that return errno.
 
-#include "file_system.h"
+#include "core/file_system.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Renaming one file without ever replacing another, on every file system the
 // camera cards and disks of our users carry.
 
-#include "rename_file.h"
+#include "core/rename_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // Renaming one file without ever replacing another.
 
-#include "file_system.h"
+#include "core/file_system.h"
 
 #include <string>
 

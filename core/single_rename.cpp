@@ -1,6 +1,6 @@
-#include "single_rename.h"
+#include "core/single_rename.h"
 
-#include "rename_file.h"
+#include "core/rename_file.h"
 
 namespace core {
 namespace {

@@ -2,8 +2,8 @@
 // Renaming one chosen file: the rules for the typed name (trailing dots and
 // spaces, the old extension added or kept, a changed extension warned about).
 
-#include "directory_listing.h"
-#include "shared_state.h"
+#include "core/directory_listing.h"
+#include "core/shared_state.h"
 
 #include <string>
 #include <string_view>

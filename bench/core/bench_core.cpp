@@ -5,8 +5,8 @@
 // The directory is made below BENCH_DIR (default: the current directory), so
 // that the files lie on the file system the user points it at.
 
-#include "batch_rename.h"
-#include "directory_listing.h"
+#include "core/batch_rename.h"
+#include "core/directory_listing.h"
 
 #include <algorithm>
 #include <atomic>

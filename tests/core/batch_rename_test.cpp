@@ -1,4 +1,4 @@
-#include "batch_rename.h"
+#include "core/batch_rename.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "directory_listing.h"
+#include "core/directory_listing.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // no hard links, no no-replace flag. The volume is an image mounted with
 // fusefat; without /dev/fuse the tests are skipped.
 
-#include "batch_rename.h"
-#include "rename_file.h"
+#include "core/batch_rename.h"
+#include "core/rename_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "rename_file.h"
+#include "core/rename_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

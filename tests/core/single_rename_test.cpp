@@ -1,4 +1,4 @@
-#include "single_rename.h"
+#include "core/single_rename.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

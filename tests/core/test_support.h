@@ -3,8 +3,8 @@
 // file system, a dialog that records what it was asked to show, and a file
 // system that fails where a test tells it to.
 
-#include "file_system.h"
-#include "message_dialog.h"
+#include "core/file_system.h"
+#include "core/message_dialog.h"
 
 #include <functional>
 #include <map>
