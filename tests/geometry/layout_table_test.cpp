@@ -1,0 +1,63 @@
+#include "geometry/layout_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
+
+namespace {
+
+using geometry::ComputeLayout;
+using geometry::LayoutRow;
+using geometry::LayoutTable;
+
+const LayoutRow& Row(const std::vector<LayoutRow>& layout, std::string_view control) {
+    for (const LayoutRow& row : layout) {
+        if (row.control == control) return row;
+    }
+    throw std::out_of_range(std::string(control));
+}
+
+TEST(LayoutTable, NamesEveryControlOnceAndStartsAndEndsWhereActivationDoes) {
+    const auto table = LayoutTable();
+    ASSERT_EQ(table.size(), 46u);
+    EXPECT_EQ(table.front().control, "Image1");
+    EXPECT_EQ(table.back().control, "ButtonEXIT");
+
+    std::set<std::string_view> names;
+    for (const LayoutRow& row : table) {
+        EXPECT_TRUE(names.insert(row.control).second) << row.control << " appears twice";
+        EXPECT_TRUE(row.left && row.top) << row.control << " must be placed";
+    }
+}
+
+TEST(LayoutTable, StacksTheThreeOperationPanelsExactlyOnTopOfEachOther) {
+    const auto layout = ComputeLayout(600);
+    for (std::string_view panel : {"GroupBox2", "GroupBox3"}) {
+        EXPECT_EQ(Row(layout, panel).left, Row(layout, "GroupBox1").left) << panel;
+        EXPECT_EQ(Row(layout, panel).top, Row(layout, "GroupBox1").top) << panel;
+    }
+}
+
+TEST(ComputeLayout, LeavesTheDesignValuesAloneOnTheDesignScreen) {
+    const auto layout = ComputeLayout(600);
+    ASSERT_EQ(layout.size(), LayoutTable().size());
+    for (std::size_t i = 0; i < layout.size(); ++i) EXPECT_EQ(layout[i], LayoutTable()[i]);
+}
+
+TEST(ComputeLayout, ScalesEveryGivenPropertyByTheScreenHeightAndKeepsTheOthersEmpty) {
+    const auto layout = ComputeLayout(768);
+    ASSERT_EQ(layout.size(), LayoutTable().size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        EXPECT_EQ(layout[i].control, LayoutTable()[i].control);
+        EXPECT_EQ(layout[i].height.has_value(), LayoutTable()[i].height.has_value()) << layout[i].control;
+        EXPECT_EQ(layout[i].width.has_value(), LayoutTable()[i].width.has_value()) << layout[i].control;
+    }
+    // Widths follow the screen height too, not the screen width.
+    EXPECT_EQ(Row(layout, "Image1"), (LayoutRow{"Image1", 35, 102, 890, 10}));
+    EXPECT_EQ(Row(layout, "Image3"), (LayoutRow{"Image3", 175, 175, 604, 10}));
+    EXPECT_EQ(Row(layout, "StatusBar1"), (LayoutRow{"StatusBar1", std::nullopt, 1021, 1, 682}));
+    EXPECT_EQ(Row(layout, "Label10"), (LayoutRow{"Label10", std::nullopt, std::nullopt, 20, 7}));
+}
+
+}  // namespace

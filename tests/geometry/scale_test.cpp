@@ -1,0 +1,71 @@
+#include "geometry/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+
+#include "geometry/layout_table.h"
+
+namespace {
+
+using geometry::ScaleToScreen;
+
+struct Example {
+    int design;
+    int screenHeight;
+    int scaled;
+};
+
+TEST(ScaleToScreen, GivesTheKnownValues) {
+    const Example examples[] = {
+        {90, 840, 126},   // the double product is 125.99999999999999
+        {8, 1024, 13},    // 13.6533333333333
+        {145, 480, 116},  // 116 exactly at factor 0.8
+        {28, 768, 35},    // 35.84
+        {80, 768, 102},   // 102.4
+        {696, 768, 890},  // 890.88
+        {8, 768, 10},     // 10.24
+        {137, 768, 175},  // 175.36
+        {533, 600, 533},  // the design screen leaves every value alone
+        {0, 1080, 0},
+    };
+    for (const auto& [design, screenHeight, scaled] : examples) {
+        EXPECT_EQ(ScaleToScreen(design, screenHeight), scaled) << design << " on a screen " << screenHeight << " high";
+    }
+}
+
+// Rounding to 15 digits before dropping the fraction gives the exact
+// quotient design * height / 600, rounded down, for every value a screen can
+// produce: the double product strays from the true quotient by far less than
+// a unit in the 15th digit, and a quotient that is not whole lies at least
+// 1/600 away from the next whole number. Exact integer arithmetic is thus an
+// independent reference; truncating the double product fails it (90 at 840).
+TEST(ScaleToScreen, AgreesWithExactArithmeticOverAWideGrid) {
+    std::set<int> designs;
+    for (int design = 0; design <= 1000; ++design) designs.insert(design);
+    for (const auto& row : geometry::LayoutTable()) {
+        for (const auto& value : {row.height, row.width, row.left, row.top}) {
+            if (value) designs.insert(*value);
+        }
+    }
+
+    int mismatches = 0;
+    for (int screenHeight = 200; screenHeight <= 4320; ++screenHeight) {
+        for (const int design : designs) {
+            const std::int64_t exact = std::int64_t{design} * screenHeight / geometry::DesignHeight;
+            if (ScaleToScreen(design, screenHeight) != exact && ++mismatches <= 10) {
+                ADD_FAILURE() << design << " on a screen " << screenHeight << " high gives "
+                              << ScaleToScreen(design, screenHeight) << ", expected " << exact;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ScaleToScreen, SaturatesInsteadOfOverflowing) {
+    EXPECT_EQ(ScaleToScreen(2'000'000'000, 6000), std::numeric_limits<int>::max());
+    EXPECT_EQ(ScaleToScreen(-2'000'000'000, 6000), std::numeric_limits<int>::min());
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include "ui/preview/preview.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_pictures.h"
+
+namespace {
+
+using test::Encode;
+using test::Halves;
+
+TEST(IsPreviewExtension, TakesTheFiveExtensionsExactlyAsWritten) {
+    for (const char* ext : {"JPG", "jpg", "jpeg", "bmp", "BMP"}) EXPECT_TRUE(IsPreviewExtension(ext)) << ext;
+    for (const char* ext : {"JPEG", "Jpg", "jPg", "Bmp", "gif", "png", "", "jpg ", ".jpg", "jp"}) {
+        EXPECT_FALSE(IsPreviewExtension(ext)) << '"' << ext << '"';
+    }
+}
+
+enum class Side { Left, Right, Top, Bottom };
+
+// The colour at the middle of one half of the picture.
+QRgb Middle(const QImage& picture, Side side) {
+    const int w = picture.width();
+    const int h = picture.height();
+    switch (side) {
+        case Side::Left:
+            return picture.pixel(w / 4, h / 2);
+        case Side::Right:
+            return picture.pixel(3 * w / 4, h / 2);
+        case Side::Top:
+            return picture.pixel(w / 2, h / 4);
+        case Side::Bottom:
+            return picture.pixel(w / 2, 3 * h / 4);
+    }
+    return 0;
+}
+
+Side Opposite(Side side) {
+    switch (side) {
+        case Side::Left:
+            return Side::Right;
+        case Side::Right:
+            return Side::Left;
+        case Side::Top:
+            return Side::Bottom;
+        case Side::Bottom:
+            return Side::Top;
+    }
+    return side;
+}
+
+bool IsBlue(QRgb colour) { return qBlue(colour) > 190 && qRed(colour) < 70 && qGreen(colour) < 70; }
+bool IsRed(QRgb colour) { return qRed(colour) > 190 && qBlue(colour) < 70 && qGreen(colour) < 70; }
+
+void ExpectBlueAt(const QImage& preview, Side side) {
+    EXPECT_TRUE(IsBlue(Middle(preview, side))) << std::hex << Middle(preview, side);
+    EXPECT_TRUE(IsRed(Middle(preview, Opposite(side)))) << std::hex << Middle(preview, Opposite(side));
+}
+
+// How the test picture is written: Halves() of the given size, encoded as
+// the name's extension says.
+enum class Variant { Plain, Progressive, Grey, Palette, TrailingBytes };
+
+struct Picture {
+    std::string name;
+    QSize size;
+    Variant variant;
+    QSize preview;
+};
+
+void PrintTo(const Picture& picture, std::ostream* out) { *out << picture.name; }
+
+QByteArray Content(const Picture& picture) {
+    const bool bitmap = picture.name.ends_with(".bmp") || picture.name.ends_with(".BMP");
+    const char* format = bitmap ? "bmp" : "jpeg";
+    switch (picture.variant) {
+        case Variant::Plain:
+            return Encode(Halves(picture.size), format);
+        case Variant::Progressive:
+            return Encode(Halves(picture.size), format, /*progressive=*/true);
+        case Variant::Grey:
+            return Encode(Halves(picture.size, QImage::Format_Grayscale8), format);
+        case Variant::Palette:
+            return Encode(Halves(picture.size, QImage::Format_Indexed8), format);
+        case Variant::TrailingBytes:  // as some cameras append data after the picture
+            return Encode(Halves(picture.size), format) + QByteArray(5000, '\0');
+    }
+    return {};
+}
+
+class LoadPreviewOfAPicture : public testing::TestWithParam<Picture> {};
+
+TEST_P(LoadPreviewOfAPicture, GivesThePictureAtItsFittedSize) {
+    const Picture& picture = GetParam();
+    const QImage preview = LoadPreview(test::WriteFile(test::ScratchDir(), picture.name, Content(picture)));
+    ASSERT_EQ(preview.size(), picture.preview);
+    if (picture.variant == Variant::Grey) {
+        EXPECT_LT(qGray(Middle(preview, Side::Left)) + 20, qGray(Middle(preview, Side::Right)));
+    } else if (preview.width() > 1) {
+        ExpectBlueAt(preview, Side::Left);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LoadPreviewOfAPicture,
+                         testing::Values(Picture{"landscape.jpg", {640, 480}, Variant::Plain, {137, 102}},
+                                         Picture{"portrait.JPG", {480, 640}, Variant::Plain, {102, 137}},
+                                         Picture{"square.jpeg", {300, 300}, Variant::Plain, {137, 137}},
+                                         Picture{"small.jpg", {100, 50}, Variant::Plain, {137, 68}},
+                                         Picture{"camera.jpg", {3072, 2048}, Variant::Plain, {137, 91}},
+                                         Picture{"progressive.jpg", {2048, 3072}, Variant::Progressive, {91, 137}},
+                                         Picture{"grey.jpg", {640, 480}, Variant::Grey, {137, 102}},
+                                         Picture{"appended.jpg", {640, 480}, Variant::TrailingBytes, {137, 102}},
+                                         Picture{"\xff\xfe not UTF-8.jpg", {640, 480}, Variant::Plain, {137, 102}},
+                                         Picture{"bitmap.bmp", {640, 480}, Variant::Plain, {137, 102}},
+                                         Picture{"palette.BMP", {480, 640}, Variant::Palette, {102, 137}},
+                                         Picture{"sliver.bmp", {2, 1000}, Variant::Plain, {1, 137}}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+// A camera stores the picture as its sensor saw it and tags how to turn it;
+// a 400 x 200 picture with its blue half on the left, tagged...
+struct Orientation {
+    int tag;
+    QSize preview;
+    Side blue;
+};
+
+void PrintTo(const Orientation& orientation, std::ostream* out) { *out << "orientation " << orientation.tag; }
+
+class LoadPreviewOfATaggedPhoto : public testing::TestWithParam<Orientation> {};
+
+TEST_P(LoadPreviewOfATaggedPhoto, ShowsItUprightAndFitsTheUprightSize) {
+    const auto [tag, size, blue] = GetParam();
+    const QByteArray photo = test::WithOrientation(Encode(Halves({400, 200}), "jpeg"), tag);
+    const QImage preview = LoadPreview(test::WriteFile(test::ScratchDir(), "photo.jpg", photo));
+    EXPECT_EQ(preview.size(), size);
+    ExpectBlueAt(preview, blue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, LoadPreviewOfATaggedPhoto,
+                         testing::Values(Orientation{1, {137, 68}, Side::Left},     // as stored
+                                         Orientation{3, {137, 68}, Side::Right},    // upside down
+                                         Orientation{6, {68, 137}, Side::Top},      // turned a quarter right
+                                         Orientation{8, {68, 137}, Side::Bottom}),  // turned a quarter left
+                         [](const auto& info) { return "tag" + std::to_string(info.param.tag); });
+
+void ExpectCannotBeShown(const std::string& path) {
+    try {
+        LoadPreview(path);
+        ADD_FAILURE() << path << " gave a preview";
+    } catch (const EMyException& error) {
+        EXPECT_STREQ(error.what(), "Image cannot be shown") << path;
+    }
+}
+
+TEST(LoadPreview, RaisesForFilesThatHoldNoPictureOfTheirKind) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray jpeg = Encode(Halves({640, 480}), "jpeg");
+    const QByteArray bitmap = Encode(Halves({640, 480}), "bmp");
+    QByteArray noise(20000, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char(std::rand());
+
+    const std::pair<const char*, QByteArray> files[] = {
+        {"half.jpg", jpeg.left(jpeg.size() / 2)},
+        {"no end marker.jpg", jpeg.left(jpeg.size() - 2)},
+        {"header only.jpg", jpeg.left(600)},
+        {"noise.jpg", noise},
+        {"empty.jpg", {}},
+        {"empty.bmp", {}},
+        {"last row missing.bmp", bitmap.left(bitmap.size() - 10)},
+        {"half.bmp", bitmap.left(bitmap.size() / 2)},
+        {"png inside.jpg", Encode(Halves({64, 64}), "png")},
+        {"jpeg inside.bmp", jpeg},
+        {"bitmap inside.JPG", bitmap},
+        {"valid but not eligible.png", Encode(Halves({64, 64}), "png")},
+        {"no extension", jpeg},
+    };
+    for (const auto& [name, content] : files) ExpectCannotBeShown(test::WriteFile(dir, name, content));
+}
+
+TEST(LoadPreview, RaisesForFilesThatCannotBeRead) {
+    const std::string dir = test::ScratchDir();
+    std::filesystem::create_directory(dir + "/folder.jpg");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0) << "a pipe must not be waited on";
+    ExpectCannotBeShown(dir + "/absent.jpg");
+    ExpectCannotBeShown(dir + "/folder.jpg");
+    ExpectCannotBeShown(dir + "/pipe.jpg");
+}
+
+// Loads the picture in a process whose address space is capped, so that a
+// fault here fails the test instead of the machine, and ends it with 0 when
+// the picture raised EMyException.
+[[noreturn]] void LoadWithCappedMemory(const std::string& path) {
+    constexpr rlim_t cap = rlim_t{2} << 30;
+    const rlimit limit{cap, cap};
+    ::setrlimit(RLIMIT_AS, &limit);
+    try {
+        LoadPreview(path);
+    } catch (const EMyException&) {
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+// The bitmap with the width and height of its info header replaced.
+QByteArray WithBitmapSize(QByteArray bitmap, qint32 width, qint32 height) {
+    constexpr int widthOffset = 18;
+    constexpr int heightOffset = 22;
+    for (int i = 0; i < 4; ++i) {
+        bitmap[widthOffset + i] = char(width >> (8 * i) & 0xFF);
+        bitmap[heightOffset + i] = char(height >> (8 * i) & 0xFF);
+    }
+    return bitmap;
+}
+
+// Headers that claim 60000 x 60000 pixels over a few kilobytes of data.
+TEST(LoadPreview, RaisesWithoutExhaustingMemoryForAbsurdPictureSizes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = test::ScratchDir();
+    const QByteArray jpeg = Encode(Halves({64, 64}), "jpeg");
+    const QByteArray progressive = Encode(Halves({64, 64}), "jpeg", true);
+    const QByteArray bitmap = Encode(Halves({64, 64}), "bmp");
+    const std::string paths[] = {
+        test::WriteFile(dir, "baseline.jpg", test::WithFrameSize(jpeg, 60000, 60000)),
+        test::WriteFile(dir, "progressive.jpg", test::WithFrameSize(progressive, 60000, 60000)),
+        test::WriteFile(dir, "bitmap.bmp", WithBitmapSize(bitmap, 60000, 60000)),
+    };
+    for (const std::string& path : paths) {
+        EXPECT_EXIT(LoadWithCappedMemory(path), testing::ExitedWithCode(0), "") << path;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "ui/layout/apply_layout.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include "geometry/layout_table.h"
+
+namespace {
+
+QWidget* FindControl(const QWidget& window, std::string_view name) {
+    const QString objectName = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    return window.findChild<QWidget*>(objectName);
+}
+
+// resize() sets the client size, while the window must fill the screen with
+// its title bar and borders; the window manager's frame is known only once
+// the window has been shown (before that both geometries agree).
+void SetOuterSize(QWidget& window, QSize outer) {
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    window.resize(outer - frame);
+}
+
+// Height, Width, Left, Top in this order, as the row gives them. Qt widgets
+// placed without layouts do not react to one property while another is being
+// set, so one setGeometry() ends in the same state as four separate setters.
+void Place(QWidget& control, const geometry::LayoutRow& row) {
+    QRect frame = control.geometry();
+    if (row.height) frame.setHeight(*row.height);
+    if (row.width) frame.setWidth(*row.width);
+    if (row.left) frame.moveLeft(*row.left);
+    if (row.top) frame.moveTop(*row.top);
+    control.setGeometry(frame);
+}
+
+}  // namespace
+
+void ApplyLayout(QWidget& window, QSize screenSize) {
+    SetOuterSize(window, screenSize);
+    for (const geometry::LayoutRow& row : geometry::ComputeLayout(screenSize.height())) {
+        if (QWidget* control = FindControl(window, row.control)) Place(*control, row);
+    }
+}
+
+std::vector<std::string_view> MissingLayoutControls(const QWidget& window) {
+    std::vector<std::string_view> missing;
+    for (const geometry::LayoutRow& row : geometry::LayoutTable()) {
+        if (FindControl(window, row.control) == nullptr) missing.push_back(row.control);
+    }
+    return missing;
+}
