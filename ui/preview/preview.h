@@ -17,7 +17,8 @@ public:
 // The message of EMyException for a picture that cannot be loaded.
 inline constexpr const char* ImageCannotBeShown = "Image cannot be shown";
 
-// Whether a file with this extension (the text after the name's last dot)
+// Whether a file with this extension (the text after the first dot of its
+// name, as core::SplitExtension gives it)
 // gets a preview: "JPG", "jpg", "jpeg", "bmp" or "BMP", compared exactly.
 bool IsPreviewExtension(std::string_view ext);
 
