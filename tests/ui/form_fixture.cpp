@@ -1,0 +1,215 @@
+#include "form_fixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+
+#include "core/file_system.h"
+#include "ui/platform/directory_list.h"
+#include "ui/platform/drive_chooser.h"
+#include "ui/platform/file_list.h"
+#include "ui/platform/status_line.h"
+
+namespace test {
+namespace {
+
+std::filesystem::path TestTempDir() {
+    const char* base = std::getenv("TEST_TMPDIR");
+    return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+}
+
+// Qt's offscreen screen is 800 x 800 unless told otherwise; the window was
+// designed for a screen 600 high, where every control keeps its base values.
+void UseDesignScreen() {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
+    std::filesystem::create_directories(TestTempDir());
+    const std::filesystem::path config = TestTempDir() / "offscreen-800x600.json";
+    std::ofstream(config) << R"({"screens": [{"name": "design", "x": 0, "y": 0, "width": 800, "height": 600,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96}]})";
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
+}
+
+QApplication& Application() {
+    [[maybe_unused]] static const bool designScreen = (UseDesignScreen(), true);
+    static int argc = 1;
+    static char name[] = "ui_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit it would outlive Qt's own globals.
+    static QApplication* application = new QApplication(argc, argv);
+    QApplication::setApplicationName("Ardeno Tabrin");
+    return *application;
+}
+
+std::filesystem::path ScratchRoot() {
+    std::filesystem::path root = TestTempDir();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    root /= std::string(test->test_suite_name()) + "." + test->name();
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    return std::filesystem::canonical(root);
+}
+
+void WriteFile(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name.ends_with(".jpg") || name.ends_with(".JPG")) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        std::ofstream(path, std::ios::binary).write(jpeg.constData(), jpeg.size());  // a path of any bytes
+        return;
+    }
+    std::ofstream(path) << name;
+}
+
+}  // namespace
+
+void PrintTo(const ShownDialog& dialog, std::ostream* out) {
+    *out << (dialog.kind == ShownDialog::Kind::Message ? "Message(\"" : "ErrorReport(\"") << dialog.text.toStdString()
+         << "\")";
+}
+
+ShownDialog Message(const char* text) { return {ShownDialog::Kind::Message, QString::fromUtf8(text)}; }
+
+ShownDialog ErrorReport(const char* text) { return {ShownDialog::Kind::ErrorReport, QString::fromUtf8(text)}; }
+
+void RecordingDialogs::showMessage(QWidget&, const QString& text) {
+    shown.push_back({ShownDialog::Kind::Message, text});
+    if (whileShown) whileShown(shown.back());
+}
+
+void RecordingDialogs::showErrorReport(QWidget&, const QString& text) {
+    shown.push_back({ShownDialog::Kind::ErrorReport, text});
+    if (whileShown) whileShown(shown.back());
+}
+
+FormTest::FormTest() : root_((Application(), ScratchRoot())) {
+    std::filesystem::create_directories(volumeA());
+    std::filesystem::create_directories(volumeB());
+}
+
+FormTest::~FormTest() {
+    form_.reset();
+    std::error_code ignored;
+    std::filesystem::current_path(root_.parent_path(), ignored);
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void FormTest::makeFiles(const std::string& dir, const std::vector<std::string>& names) {
+    std::filesystem::create_directories(dir);
+    for (const std::string& name : names) WriteFile(std::filesystem::path(dir) / name);
+}
+
+std::set<std::string> FormTest::entriesIn(const std::string& dir) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* realDialogs) {
+    form_ = std::make_unique<ui::TFormTFHRNFMENU>(ui::FormEnvironment{
+        .fs = core::SystemFileSystem(),
+        .dialogs = realDialogs ? *realDialogs : dialogs,
+        .volumes = {{volumeA(), "CARD A"}, {volumeB(), {}}},
+        .rediscoverVolumes = {},
+        .startDirectory = startDirectory,
+        .quit = [this] { ++quitRequests; },
+    });
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void FormTest::saveScreenshot(const char* name) {
+    const char* outputs = std::getenv("TEST_OUTPUT_DIR");
+    if (!outputs || !*outputs) return;
+    std::filesystem::create_directories(outputs);
+    form_->grab().save(QString::fromStdString((std::filesystem::path(outputs) / name).string()) + ".png");
+}
+
+QWidget* FormTest::control(const char* name) const {
+    QWidget* widget = form_->findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+bool FormTest::shown(const char* name) const { return control(name)->isVisible(); }
+
+QString FormTest::status() const { return control<ui::StatusLine>("StatusBar1")->text(); }
+
+QString FormTest::text(const char* name) const { return control<QLineEdit>(name)->text(); }
+
+QString FormTest::focusName() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+void FormTest::click(const char* name) {
+    QWidget* target = control(name);
+    ASSERT_TRUE(target->isVisible()) << name << " is not there to be clicked";
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+void FormTest::type(const char* name, const QString& text) {
+    ASSERT_EQ(focusName(), QString::fromLatin1(name));
+    QWidget* field = QApplication::focusWidget();
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(field, c.toLatin1());
+        else  // no key on the test's keyboard: the text alone, as an input method gives it
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void FormTest::pressKey(int key) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key));
+}
+
+void FormTest::openDirectory(const std::string& path) {
+    auto* list = control<ui::DirectoryList>("DirectoryListBox1");
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->entryPath(row) != path) continue;
+        list->scrollToItem(list->item(row));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        return;
+    }
+    ADD_FAILURE() << "the directory list offers no " << path;
+}
+
+void FormTest::chooseDrive(int index) {
+    auto* chooser = control<ui::DriveChooser>("DriveComboBox1");
+    chooser->setCurrentIndex(index);
+    emit chooser->activated(index);
+}
+
+void FormTest::clickFile(const std::string& name) {
+    auto* list = control<ui::FileList>("FileListBox1");
+    const auto& names = list->listing().Names;
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        if (names[row] != name) continue;
+        const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        return;
+    }
+    ADD_FAILURE() << "the file list shows no " << name;
+}
+
+std::vector<QString> FormTest::listedFiles() const {
+    const auto* list = control<ui::FileList>("FileListBox1");
+    std::vector<QString> names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names.push_back(list->model()->index(row, 0).data().toString());
+    return names;
+}
+
+}  // namespace test

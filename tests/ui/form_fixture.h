@@ -1,0 +1,94 @@
+#pragma once
+// A real main window on the offscreen platform (its screen is 800 x 600, so
+// every control takes its base geometry), working on real files in a scratch
+// directory, with dialogs that record their texts instead of waiting for OK.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/form.h"
+#include "ui/platform/window_dialogs.h"
+
+namespace test {
+
+struct ShownDialog {
+    enum class Kind { Message, ErrorReport };
+    Kind kind;
+    QString text;
+    bool operator==(const ShownDialog&) const = default;
+};
+void PrintTo(const ShownDialog& dialog, std::ostream* out);
+ShownDialog Message(const char* text);
+ShownDialog ErrorReport(const char* text);
+
+// Records every dialog; "closing" it is returning, after which the window
+// runs its activation just as after a real one.
+class RecordingDialogs : public ui::WindowDialogs {
+public:
+    void showMessage(QWidget& window, const QString& text) override;
+    void showErrorReport(QWidget& window, const QString& text) override;
+
+    std::vector<ShownDialog> shown;
+    // Runs while a dialog is up, to look at the window at that moment.
+    std::function<void(const ShownDialog&)> whileShown;
+};
+
+// The members are public so that tables of cases can drive the window.
+class FormTest : public ::testing::Test {
+public:
+    FormTest();
+    ~FormTest() override;
+
+    // Two volumes, each a directory of the scratch area.
+    std::string volumeA() const { return (root_ / "volA").string(); }
+    std::string volumeB() const { return (root_ / "volB").string(); }
+    // Creates `dir` (and its parents) with one file for each name; a name
+    // ending in ".jpg" or ".JPG" gets a small real JPEG picture.
+    void makeFiles(const std::string& dir, const std::vector<std::string>& names);
+    // The names in `dir`, files and directories alike.
+    std::set<std::string> entriesIn(const std::string& dir) const;
+
+    // Opens the window with the lists on `startDirectory` and makes it the
+    // active window, as it is for a user. Dialogs are recorded unless others
+    // are given.
+    void openForm(const std::string& startDirectory, ui::WindowDialogs* realDialogs = nullptr);
+    // Saves a picture of the window among the test outputs for review.
+    void saveScreenshot(const char* name);
+    ui::TFormTFHRNFMENU& form() { return *form_; }
+
+    QWidget* control(const char* name) const;
+    template <class Control>
+    Control* control(const char* name) const {
+        return qobject_cast<Control*>(control(name));
+    }
+    bool shown(const char* name) const;
+    QString status() const;
+    QString text(const char* name) const;  // of a field
+    QString focusName() const;
+
+    // What a user does, by mouse and keyboard.
+    void click(const char* name);
+    void type(const char* name, const QString& text);  // into the field, which has the focus
+    void pressKey(int key);                            // to the focused control
+    void openDirectory(const std::string& path);       // double-click in the directory list
+    void chooseDrive(int index);
+    void clickFile(const std::string& name);  // bytes, as listed
+    std::vector<QString> listedFiles() const;
+
+    RecordingDialogs dialogs;
+    int quitRequests = 0;
+
+private:
+    std::filesystem::path root_;
+    std::unique_ptr<ui::TFormTFHRNFMENU> form_;
+};
+
+}  // namespace test

@@ -1,0 +1,605 @@
+// The three working panels driven as a user drives them, by clicks and keys
+// on the real window, on real files: which controls show, where the focus
+// goes, what the status line says, which dialogs come up, and what happens
+// to the files.
+
+#include <QTest>
+#include <fstream>
+
+#include "form_fixture.h"
+#include "ui/platform/file_list.h"
+#include "ui/platform/image_box.h"
+
+namespace test {
+namespace {
+
+constexpr const char* kOpening = "Please choose the drive and directory first.";
+constexpr const char* kEnterName =
+    "Enter new file name without extension, you have to avoid characters not applicable with Windows.";
+
+using Steps = std::function<void(FormTest&)>;
+
+// One state of a panel's state table, and how the user gets there.
+struct StateCase {
+    const char* state;
+    Steps steps;
+    std::vector<const char*> visible;  // of the panel's controls, those that show
+    const char* focus;                 // nullptr: left to the toolkit
+    const char* status;
+};
+
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.state; }
+
+std::set<std::string> Shown(FormTest& t, const std::vector<const char*>& controls) {
+    std::set<std::string> names;
+    for (const char* name : controls)
+        if (t.shown(name)) names.insert(name);
+    return names;
+}
+
+void ExpectState(FormTest& t, const StateCase& c, const std::vector<const char*>& panelControls) {
+    EXPECT_EQ(Shown(t, panelControls), std::set<std::string>(c.visible.begin(), c.visible.end()));
+    if (c.focus) {
+        EXPECT_EQ(t.focusName(), c.focus);
+    }
+    EXPECT_EQ(t.status(), QString::fromUtf8(c.status));
+}
+
+// Selects the whole field and types over it, as a user does after a click.
+void Retype(FormTest& t, const char* field, const QString& text) {
+    t.click(field);
+    t.pressKey(Qt::Key_End);
+    QTest::keyClick(t.control(field), Qt::Key_A, Qt::ControlModifier);
+    t.pressKey(Qt::Key_Delete);
+    t.type(field, text);
+}
+
+// ---- Header panel ------------------------------------------------------------
+
+const std::vector<const char*> kHeaderControls = {"ButtonFILEHEADER", "ButtonCANCELHEADER", "MaskEdit1",
+                                                  "ButtonSTARTRENAME"};
+
+void OpenHeader(FormTest& t) { t.click("ButtonFILEHEADER"); }
+void CommitHeader(FormTest& t) {
+    OpenHeader(t);
+    t.type("MaskEdit1", "May01_");
+    t.pressKey(Qt::Key_Return);
+}
+
+class HeaderPanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(HeaderPanelStates, ShowTheirControlsFocusAndStatus) {
+    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG"});
+    openForm(volumeA() + "/pics");
+    GetParam().steps(*this);
+    ExpectState(*this, GetParam(), kHeaderControls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderPanelStates,
+    ::testing::Values(StateCase{"IdleAtStart", [](FormTest&) {}, {"ButtonFILEHEADER"}, "DirectoryListBox1", kOpening},
+                      StateCase{"EnteringAfterFileHeader",
+                                OpenHeader,
+                                {"ButtonCANCELHEADER", "MaskEdit1"},
+                                "MaskEdit1",
+                                "Please enter the Header"},
+                      StateCase{"ReadyAfterHeaderAndEnter",
+                                CommitHeader,
+                                {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
+                                "ButtonSTARTRENAME",
+                                "Press START RENAME to start renaming"},
+                      StateCase{"EnteringKeptByEmptyHeader",
+                                [](FormTest& t) {
+                                    OpenHeader(t);
+                                    t.pressKey(Qt::Key_Return);
+                                },
+                                {"ButtonCANCELHEADER", "MaskEdit1"},
+                                "ButtonCANCELHEADER",
+                                "Empty header will have no renaming process"},
+                      StateCase{"ReadyKeptWithEmptiedHeader",
+                                [](FormTest& t) {
+                                    CommitHeader(t);
+                                    Retype(t, "MaskEdit1", "");
+                                    t.pressKey(Qt::Key_Tab);
+                                },
+                                {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
+                                "ButtonSTARTRENAME",
+                                "Empty header will have no renaming process"},
+                      StateCase{"IdleAfterCancel",
+                                [](FormTest& t) {
+                                    CommitHeader(t);
+                                    t.click("ButtonCANCELHEADER");
+                                },
+                                {"ButtonFILEHEADER"},
+                                nullptr,
+                                ""},
+                      StateCase{"IdleAfterStartRename",
+                                [](FormTest& t) {
+                                    CommitHeader(t);
+                                    t.click("ButtonSTARTRENAME");
+                                },
+                                {"ButtonFILEHEADER"},
+                                nullptr,
+                                "Adding file header done"}),
+    [](const auto& info) { return std::string(info.param.state); });
+
+TEST_F(FormTest, HeaderRunPutsTheHeaderBeforeEveryNameAndShowsTheNewList) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    openForm(pics);
+    CommitHeader(*this);
+    EXPECT_EQ(form().sharedState().Header, "May01_");
+    click("ButtonSTARTRENAME");
+
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
+    EXPECT_EQ(listedFiles(), (std::vector<QString>{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form().sharedState().Header, "May01_");  // kept for the next run
+
+    // The field keeps the header for the next time.
+    click("ButtonFILEHEADER");
+    EXPECT_EQ(text("MaskEdit1"), "May01_");
+}
+
+TEST_F(FormTest, CancelAfterACommittedHeaderKeepsIt) {
+    makeFiles(volumeA() + "/pics", {"a.jpg"});
+    openForm(volumeA() + "/pics");
+    OpenHeader(*this);
+    type("MaskEdit1", "H");
+    click("ButtonCANCELHEADER");  // leaving the field commits it first
+    EXPECT_EQ(form().sharedState().Header, "H");
+    EXPECT_EQ(entriesIn(volumeA() + "/pics"), std::set<std::string>{"a.jpg"});
+}
+
+// ---- Directory changes and the guard -------------------------------------------
+
+TEST_F(FormTest, GuardHidesTheBatchButtonsAmongProgramFilesAndShowsThemAmongPictures) {
+    const std::string programs = volumeA() + "/programs", pics = volumeA() + "/pics";
+    makeFiles(programs, {"readme.txt", "setup.exe"});
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"});
+    openForm(volumeA());
+
+    openDirectory(programs);
+    EXPECT_EQ(status(), "There are exe or com files in this directory and not suitable for renaming by group.");
+    EXPECT_FALSE(shown("ButtonFILEHEADER"));
+    EXPECT_FALSE(shown("ButtonAMENDHEADER"));
+    EXPECT_EQ(text("Edit1").toStdString(), programs);
+    EXPECT_EQ(text("Edit2"), "2");
+
+    openDirectory(volumeA());  // up the path, then down into the pictures
+    openDirectory(pics);
+    EXPECT_EQ(status(), "Press the FILE HEADER for adding to all files.");
+    EXPECT_TRUE(shown("ButtonFILEHEADER"));
+    EXPECT_TRUE(shown("ButtonAMENDHEADER"));
+    EXPECT_EQ(text("Edit1").toStdString(), pics);
+    EXPECT_EQ(text("Edit2"), "3");
+}
+
+TEST_F(FormTest, GuardLeavesAnOpenPanelOpen) {
+    const std::string programs = volumeA() + "/programs";
+    makeFiles(programs, {"library.dll"});
+    openForm(volumeA());
+    OpenHeader(*this);
+    type("MaskEdit1", "H");
+    openDirectory(programs);  // leaving the field by a click commits it
+    EXPECT_TRUE(shown("MaskEdit1"));
+    EXPECT_TRUE(shown("ButtonCANCELHEADER"));
+    EXPECT_FALSE(shown("ButtonFILEHEADER"));
+}
+
+TEST_F(FormTest, ChoosingADriveEndsAskingForADirectoryWhateverTheGuardSaid) {
+    makeFiles(volumeA() + "/pics", {"a.jpg"});
+    makeFiles(volumeB(), {"setup.exe"});
+    openForm(volumeA() + "/pics");
+    chooseDrive(1);
+    EXPECT_EQ(status(), "Please choose directory");
+    EXPECT_FALSE(shown("ButtonFILEHEADER"));
+    EXPECT_FALSE(shown("ButtonAMENDHEADER"));
+    EXPECT_EQ(text("Edit1").toStdString(), volumeB());
+}
+
+TEST_F(FormTest, ADirectoryChangeHidesThePreview) {
+    makeFiles(volumeA() + "/pics/more", {});
+    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG"});
+    openForm(volumeA() + "/pics");
+    clickFile("IMG_0001.JPG");
+    ASSERT_TRUE(shown("Image3"));
+    openDirectory(volumeA() + "/pics/more");
+    EXPECT_FALSE(shown("Image3"));
+}
+
+// ---- Amend panel -----------------------------------------------------------------
+
+const std::vector<const char*> kAmendControls = {
+    "ButtonAMENDHEADER", "GroupBox3", "MaskEdit3", "MaskEdit4", "ButtonSTARTAMENDHEAD", "ButtonCANCELAMENDHEAD"};
+const std::vector<const char*> kAmendOpen = {"GroupBox3", "MaskEdit3", "ButtonCANCELAMENDHEAD"};
+
+std::vector<const char*> With(std::vector<const char*> names, std::initializer_list<const char*> more) {
+    names.insert(names.end(), more);
+    return names;
+}
+
+void OpenAmend(FormTest& t) { t.click("ButtonAMENDHEADER"); }
+void FindMay01(FormTest& t) {
+    OpenAmend(t);
+    t.type("MaskEdit3", "May01");
+    t.pressKey(Qt::Key_Return);
+}
+void ReplaceByJun02(FormTest& t) {
+    FindMay01(t);
+    t.type("MaskEdit4", "Jun02");
+    t.pressKey(Qt::Key_Return);
+}
+
+class AmendPanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(AmendPanelStates, ShowTheirControlsFocusAndStatus) {
+    makeFiles(volumeA() + "/pics", {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
+    openForm(volumeA() + "/pics");
+    GetParam().steps(*this);
+    ExpectState(*this, GetParam(), kAmendControls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AmendPanelStates,
+    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {"ButtonAMENDHEADER"}, nullptr, kOpening},
+                      StateCase{"FindingAfterAmendHeader", OpenAmend, kAmendOpen, "MaskEdit3", kOpening},
+                      StateCase{"FindingKeptByEmptyWord",
+                                [](FormTest& t) {
+                                    OpenAmend(t);
+                                    t.pressKey(Qt::Key_Return);
+                                },
+                                kAmendOpen, "ButtonCANCELAMENDHEAD", "Empty word will not be operated"},
+                      StateCase{"FindingKeptByMissingWord",
+                                [](FormTest& t) {
+                                    OpenAmend(t);
+                                    t.type("MaskEdit3", "IMG_0001");
+                                    t.pressKey(Qt::Key_Return);
+                                },
+                                kAmendOpen, nullptr, kOpening},
+                      StateCase{"ReplacingAfterAWordInEveryName", FindMay01, With(kAmendOpen, {"MaskEdit4"}),
+                                "MaskEdit4", "Please enter the new word to replace"},
+                      StateCase{"ReadyAfterTheReplacement", ReplaceByJun02,
+                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr,
+                                "Press START RENAME to start operation"},
+                      StateCase{"ReadyKeptWhenTheNewWordIsMissing",
+                                [](FormTest& t) {
+                                    ReplaceByJun02(t);
+                                    Retype(t, "MaskEdit3", "zzz");
+                                    t.pressKey(Qt::Key_Tab);
+                                },
+                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr, kOpening},
+                      StateCase{"ClosedAfterCancel",
+                                [](FormTest& t) {
+                                    ReplaceByJun02(t);
+                                    t.click("ButtonCANCELAMENDHEAD");
+                                },
+                                {"ButtonAMENDHEADER"},
+                                nullptr,
+                                ""},
+                      StateCase{"ClosedAfterStartRename",
+                                [](FormTest& t) {
+                                    ReplaceByJun02(t);
+                                    t.click("ButtonSTARTAMENDHEAD");
+                                },
+                                {"ButtonAMENDHEADER"},
+                                nullptr,
+                                "Replacing word for filename done"}),
+    [](const auto& info) { return std::string(info.param.state); });
+
+TEST_F(FormTest, AmendRunReplacesTheWordAndRefillsTheDirectoryFields) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
+    openForm(pics);
+    ReplaceByJun02(*this);
+    EXPECT_EQ(text("Edit4").toStdString(), pics);
+    EXPECT_EQ(text("Edit5"), "2");
+    EXPECT_EQ(text("Edit1"), "");  // no directory change yet
+    click("ButtonSTARTAMENDHEAD");
+
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"Jun02_IMG_0001.JPG", "Jun02_IMG_0002.JPG"}));
+    EXPECT_EQ(listedFiles(), (std::vector<QString>{"Jun02_IMG_0001.JPG", "Jun02_IMG_0002.JPG"}));
+    EXPECT_EQ(text("Edit1").toStdString(), pics);  // the change handler ran in full
+    EXPECT_EQ(text("Edit2"), "2");
+    EXPECT_EQ(status(), "Replacing word for filename done");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form().sharedState().FindWord, "May01");  // kept after a run
+    EXPECT_EQ(form().sharedState().ReplaceWord, "Jun02");
+}
+
+TEST_F(FormTest, AmendShowsItsButtonEvenWhenTheResultIsGuarded) {
+    const std::string dir = volumeA() + "/files";
+    makeFiles(dir, {"a_x.txt", "b_x.txt"});
+    openForm(dir);
+    OpenAmend(*this);
+    type("MaskEdit3", "_x");
+    pressKey(Qt::Key_Return);
+    type("MaskEdit4", ".exe");
+    pressKey(Qt::Key_Return);
+    click("ButtonSTARTAMENDHEAD");
+
+    EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.exe.txt", "b.exe.txt"}));
+    EXPECT_FALSE(shown("ButtonFILEHEADER"));
+    EXPECT_TRUE(shown("ButtonAMENDHEADER"));
+    EXPECT_EQ(status(), "Replacing word for filename done");
+}
+
+TEST_F(FormTest, AmendMissingWordIsReportedWhereverTheNameStands) {
+    for (const char* odd : {"a_odd.jpg", "z_odd.jpg"}) {
+        SCOPED_TRACE(odd);
+        const std::string dir = volumeA() + "/" + odd;
+        makeFiles(dir, {"m_May01.jpg", "n_May01.jpg", odd});
+        openForm(dir);
+        dialogs.shown.clear();
+        FindMay01(*this);
+        EXPECT_EQ(dialogs.shown,
+                  std::vector{Message("The word cannot be found in one or more file names of this directory")});
+        EXPECT_FALSE(shown("MaskEdit4"));
+        EXPECT_EQ(form().sharedState().FindWord, "May01");
+    }
+}
+
+TEST_F(FormTest, AmendWithEmptyReplacementDeletesTheWord) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG"});
+    openForm(pics);
+    OpenAmend(*this);
+    type("MaskEdit3", "May01_");
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Return);  // an empty replacement is accepted
+    EXPECT_TRUE(shown("ButtonSTARTAMENDHEAD"));
+    click("ButtonSTARTAMENDHEAD");
+    EXPECT_EQ(entriesIn(pics), std::set<std::string>{"IMG_0001.JPG"});
+}
+
+TEST_F(FormTest, AmendInAnEmptyDirectoryAcceptsAnyWordAndRenamesNothing) {
+    const std::string empty = volumeA() + "/empty";
+    makeFiles(empty, {});
+    openForm(empty);
+    ReplaceByJun02(*this);
+    EXPECT_TRUE(dialogs.shown.empty());
+    click("ButtonSTARTAMENDHEAD");
+    EXPECT_TRUE(entriesIn(empty).empty());
+    EXPECT_EQ(status(), "Replacing word for filename done");
+}
+
+TEST_F(FormTest, AmendCancelForgetsBothWordsButTheFieldsKeepThem) {
+    makeFiles(volumeA() + "/pics", {"May01_a.jpg"});
+    openForm(volumeA() + "/pics");
+    ReplaceByJun02(*this);
+    click("ButtonCANCELAMENDHEAD");
+    EXPECT_EQ(form().sharedState().FindWord, "");
+    EXPECT_EQ(form().sharedState().ReplaceWord, "");
+    OpenAmend(*this);
+    EXPECT_EQ(text("MaskEdit3"), "May01");
+    EXPECT_FALSE(shown("MaskEdit4"));
+}
+
+// ---- Change-filename panel ---------------------------------------------------------
+
+const std::vector<const char*> kChangeControls = {"GroupBox2", "MaskEdit2", "ButtonCONFIRMCHANGE", "ButtonCANCELCHANGE",
+                                                  "Image3"};
+const std::vector<const char*> kEditing = {"GroupBox2", "MaskEdit2", "ButtonCANCELCHANGE", "Image3"};
+
+void ClickPicture(FormTest& t) { t.clickFile("IMG_0001.JPG"); }
+void NameItBeach(FormTest& t) {
+    ClickPicture(t);
+    t.type("MaskEdit2", "beach");
+    t.pressKey(Qt::Key_Return);
+}
+
+class ChangePanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(ChangePanelStates, ShowTheirControlsFocusAndStatus) {
+    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"});
+    openForm(volumeA() + "/pics");
+    GetParam().steps(*this);
+    ExpectState(*this, GetParam(), kChangeControls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangePanelStates,
+    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {}, nullptr, kOpening},
+                      StateCase{"EditingAfterAClickOnAPicture", ClickPicture, kEditing, "MaskEdit2", kEnterName},
+                      StateCase{"EditingWithoutPreviewForOtherFiles",
+                                [](FormTest& t) { t.clickFile("notes.txt"); },
+                                {"GroupBox2", "MaskEdit2", "ButtonCANCELCHANGE"},
+                                "MaskEdit2",
+                                kEnterName},
+                      StateCase{"EditingKeptByAnEmptyName",
+                                [](FormTest& t) {
+                                    ClickPicture(t);
+                                    t.pressKey(Qt::Key_Delete);  // the pre-filled path is selected
+                                    t.pressKey(Qt::Key_Return);
+                                },
+                                kEditing, "ButtonCANCELCHANGE", kEnterName},
+                      StateCase{"ConfirmableAfterAName", NameItBeach, With(kEditing, {"ButtonCONFIRMCHANGE"}),
+                                "ButtonCANCELCHANGE", "Press CONFIRM to rename"},
+                      StateCase{"EditingAnotherFileKeepsConfirm",
+                                [](FormTest& t) {
+                                    NameItBeach(t);
+                                    t.clickFile("IMG_0002.JPG");
+                                },
+                                With(kEditing, {"ButtonCONFIRMCHANGE"}), "MaskEdit2", kEnterName},
+                      StateCase{"ClosedAfterConfirmWithThePreviewLeft",
+                                [](FormTest& t) {
+                                    NameItBeach(t);
+                                    t.click("ButtonCONFIRMCHANGE");
+                                },
+                                {"Image3"},
+                                nullptr,
+                                "Rename file done"},
+                      StateCase{"ClosedAfterCancelWithThePreviewLeft",
+                                [](FormTest& t) {
+                                    NameItBeach(t);
+                                    t.click("ButtonCANCELCHANGE");
+                                },
+                                {"Image3"},
+                                nullptr,
+                                ""}),
+    [](const auto& info) { return std::string(info.param.state); });
+
+class ChangePanel : public FormTest {
+protected:
+    void SetUp() override {
+        makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+        openForm(pics);
+    }
+    const std::string pics = volumeA() + "/pics";
+};
+
+TEST_F(ChangePanel, ClickShowsThePathThePreviewAndAsksForAName) {
+    ClickPicture(*this);
+    EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0001.JPG");
+    EXPECT_EQ(text("MaskEdit2").toStdString(), pics + "/IMG_0001.JPG");
+    EXPECT_EQ(control("Image3")->size(), QSize(137, 102));  // a 64 x 48 picture, fitted
+    EXPECT_FALSE(control<ui::ImageBox>("Image3")->image().isNull());
+    EXPECT_EQ(form().sharedState().OldExt, "JPG");
+}
+
+TEST_F(ChangePanel, BeachGetsTheOldExtensionAndConfirmRenamesIt) {
+    NameItBeach(*this);
+    EXPECT_EQ(text("MaskEdit2"), "beach.JPG");
+    click("ButtonCONFIRMCHANGE");
+
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0002.JPG", "beach.JPG"}));
+    EXPECT_EQ(listedFiles(), (std::vector<QString>{"beach.JPG", "IMG_0002.JPG"}));
+    EXPECT_TRUE(shown("Image3"));
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(form().sharedState().SelectedFile, "");
+    EXPECT_EQ(form().sharedState().NewName, "");
+}
+
+TEST_F(ChangePanel, ANewExtensionIsWarnedAboutThenTheStatusSaysSo) {
+    ClickPicture(*this);
+    std::vector<QSize> previewWhileShown;
+    dialogs.whileShown = [&](const ShownDialog&) { previewWhileShown.push_back(control("Image3")->size()); };
+    type("MaskEdit2", "beach.png");
+    pressKey(Qt::Key_Return);
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("Please note that you have entered a new extension, the file may "
+                                                 "not be read properly")});
+    EXPECT_EQ(status(), "Press CANCEL to drop or CONFIRM at your risk");
+    EXPECT_TRUE(shown("ButtonCONFIRMCHANGE"));
+    // The dialog's return re-applied the layout: the preview is square now.
+    EXPECT_EQ(previewWhileShown, std::vector<QSize>{QSize(137, 102)});
+    EXPECT_EQ(control("Image3")->size(), QSize(137, 137));
+}
+
+TEST_F(ChangePanel, TrailingDotsAndSpacesAreDroppedOneDialogEach) {
+    ClickPicture(*this);
+    type("MaskEdit2", "beach. .");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(dialogs.shown,
+              (std::vector{Message("New file name with a dot at the end will be adjusted automatically."),
+                           Message("New file name with space at the end will be adjusted automatically."),
+                           Message("New file name with a dot at the end will be adjusted automatically.")}));
+    EXPECT_EQ(text("MaskEdit2"), "beach.JPG");
+    EXPECT_EQ(status(), "Press CONFIRM to rename");
+}
+
+TEST_F(ChangePanel, TheUntouchedPathKeepsItsExtensionAndRenamesOntoItself) {
+    ClickPicture(*this);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(shown("ButtonCONFIRMCHANGE"));
+    EXPECT_EQ(status(), kEnterName);
+    click("ButtonCONFIRMCHANGE");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+    EXPECT_EQ(status(), "Rename file done");
+}
+
+TEST_F(ChangePanel, RenamingOntoAnotherFileFailsAndTheFileStays) {
+    ClickPicture(*this);
+    type("MaskEdit2", "IMG_0002");
+    pressKey(Qt::Key_Return);
+    click("ButtonCONFIRMCHANGE");
+    EXPECT_EQ(dialogs.shown, std::vector{Message("Error renaming file!")});
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+    EXPECT_EQ(status(), "Rename file done");
+    EXPECT_FALSE(shown("GroupBox2"));
+}
+
+TEST_F(ChangePanel, APictureThatCannotBeShownEndsTheClickWithTheErrorReport) {
+    ClickPicture(*this);
+    type("MaskEdit2", "typed");
+    std::ofstream(pics + "/broken.jpg") << "not a picture";
+    openDirectory(pics);  // re-read to list it
+    clickFile("broken.jpg");
+
+    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport("Image cannot be shown.")});
+    EXPECT_TRUE(shown("GroupBox2"));
+    EXPECT_EQ(text("Edit3").toStdString(), pics + "/broken.jpg");
+    EXPECT_FALSE(shown("Image3"));
+    EXPECT_EQ(status(), kOpening);  // the report's return; the handler set nothing after
+    EXPECT_NE(focusName(), "MaskEdit2");
+}
+
+TEST_F(ChangePanel, LeavingTheNameByAClickInTheListCommitsItBeforeTheClick) {
+    ClickPicture(*this);
+    type("MaskEdit2", "beach.");
+    QString selectedWhileShown;
+    dialogs.whileShown = [&](const ShownDialog&) { selectedWhileShown = text("Edit3"); };
+    clickFile("IMG_0002.JPG");
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);  // the trailing dot of "beach."
+    EXPECT_EQ(selectedWhileShown.toStdString(), pics + "/IMG_0001.JPG");
+    EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0002.JPG");
+    EXPECT_EQ(text("MaskEdit2").toStdString(), pics + "/IMG_0002.JPG");
+    EXPECT_TRUE(shown("ButtonCONFIRMCHANGE"));
+}
+
+TEST_F(ChangePanel, AnArrowKeyInTheListChoosesTheNeighbour) {
+    ClickPicture(*this);
+    click("FileListBox1");  // back into the list, below the entries
+    ASSERT_EQ(focusName(), "FileListBox1");
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0002.JPG");
+    EXPECT_EQ(focusName(), "MaskEdit2");
+    EXPECT_EQ(status(), kEnterName);
+}
+
+// ---- Names that are not UTF-8 ----------------------------------------------------
+
+class NonUtf8Names : public FormTest {
+protected:
+    void SetUp() override {
+        makeFiles(dir, {"caf\xE9.txt"});
+        openForm(dir);
+    }
+    const std::string dir = volumeA() + "/bytes";
+};
+
+TEST_F(NonUtf8Names, HeaderKeepsTheBytes) {
+    CommitHeader(*this);
+    click("ButtonSTARTRENAME");
+    EXPECT_EQ(entriesIn(dir), std::set<std::string>{"May01_caf\xE9.txt"});
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(NonUtf8Names, AmendKeepsTheBytes) {
+    OpenAmend(*this);
+    type("MaskEdit3", "caf");
+    pressKey(Qt::Key_Return);
+    type("MaskEdit4", QString::fromUtf8("th\xC3\xA9"));
+    pressKey(Qt::Key_Return);
+    click("ButtonSTARTAMENDHEAD");
+    EXPECT_EQ(entriesIn(dir), std::set<std::string>{"th\xC3\xA9\xE9.txt"});
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(NonUtf8Names, ChangeKeepsTheBytesTheUserLeftInTheField) {
+    clickFile("caf\xE9.txt");
+    EXPECT_EQ(text("Edit3"), QString::fromStdString(dir) + QString::fromUtf16(u"/caf\uFFFD.txt"));
+    pressKey(Qt::Key_End);
+    for (int i = 0; i < 4; ++i) pressKey(Qt::Key_Backspace);  // ".txt"
+    type("MaskEdit2", "_2");
+    pressKey(Qt::Key_Return);
+    click("ButtonCONFIRMCHANGE");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(entriesIn(dir), std::set<std::string>{"caf\xE9_2.txt"});
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,459 @@
+// The main window as the user first meets it: its controls, their texts,
+// nesting, stacking and tab order, the activation routine, the note panel,
+// the real message boxes, the file-system controls, and END.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "form_fixture.h"
+#include "ui/platform/directory_list.h"
+#include "ui/platform/drive_chooser.h"
+#include "ui/platform/file_list.h"
+#include "ui/platform/image_box.h"
+#include "ui/platform/status_line.h"
+
+namespace test {
+namespace {
+
+constexpr const char* kOpening = "Please choose the drive and directory first.";
+
+struct ControlAtStart {
+    const char* name;
+    const char* kind;  // Qt class the control is made of
+    const char* parent;
+    const char* caption;  // label, button or panel text; "" for others
+    bool visible;         // its own visibility: shown once its parent is
+};
+
+// In creation order.
+const ControlAtStart kControls[] = {
+    {"Image1", "ui::ImageBox", "Panel1", "", true},
+    {"Label10", "QLabel", "Panel1", "CHOOSE DRIVE", true},
+    {"Label11", "QLabel", "Panel1", "CHOOSE DIRECTORY", true},
+    {"Label12", "QLabel", "Panel1", "CHOOSE A FILE TO RENAME", true},
+    {"Label13", "QLabel", "Panel1", "FOR CHANGING PART OF HEADER OF FILES", true},
+    {"Label15", "QLabel", "Panel1", "NOTE", true},
+    {"Image3", "ui::ImageBox", "Panel1", "", false},
+    {"DirectoryListBox1", "ui::DirectoryList", "Panel1", "", true},
+    {"DriveComboBox1", "ui::DriveChooser", "Panel1", "", true},
+    {"FileListBox1", "ui::FileList", "Panel1", "", true},
+    {"ButtonEXIT", "QPushButton", "Panel1", "END", true},
+    {"GroupBox1", "QGroupBox", "Panel1", "Add file header to all files in the directory", true},
+    {"Label2", "QLabel", "GroupBox1", "Directory", true},
+    {"Label3", "QLabel", "GroupBox1", "File count", true},
+    {"Label1", "QLabel", "GroupBox1", "File Name Header", true},
+    {"Edit1", "ui::ReadOnlyField", "GroupBox1", "", true},
+    {"Edit2", "ui::ReadOnlyField", "GroupBox1", "", true},
+    {"ButtonFILEHEADER", "QPushButton", "GroupBox1", "FILE HEADER", true},
+    {"MaskEdit1", "ui::EntryField", "GroupBox1", "", false},
+    {"ButtonSTARTRENAME", "QPushButton", "GroupBox1", "START RENAME", false},
+    {"ButtonCANCELHEADER", "QPushButton", "GroupBox1", "CANCEL", false},
+    {"GroupBox2", "QGroupBox", "Panel1", "Change filename", false},
+    {"Label4", "QLabel", "GroupBox2", "Original Filename with Drive and Directory", true},
+    {"Label6", "QLabel", "GroupBox2", "New File Name (Drive, Directory not needed)", true},
+    {"Edit3", "ui::ReadOnlyField", "GroupBox2", "", true},
+    {"MaskEdit2", "ui::EntryField", "GroupBox2", "", true},
+    {"ButtonCONFIRMCHANGE", "QPushButton", "GroupBox2", "CONFIRM", false},
+    {"ButtonCANCELCHANGE", "QPushButton", "GroupBox2", "CANCEL", true},
+    {"ButtonAMENDHEADER", "QPushButton", "Panel1", "AMEND HEADER", true},
+    {"GroupBox3", "QGroupBox", "Panel1", "Amend file header to all files in chosen directory", false},
+    {"Label5", "QLabel", "GroupBox3", "Directory", true},
+    {"Label7", "QLabel", "GroupBox3", "File count", true},
+    {"Label8", "QLabel", "GroupBox3", "REPLACE BY ", true},
+    {"Label9", "QLabel", "GroupBox3", "FIND WORD", true},
+    {"Edit4", "ui::ReadOnlyField", "GroupBox3", "", true},
+    {"Edit5", "ui::ReadOnlyField", "GroupBox3", "", true},
+    {"MaskEdit3", "ui::EntryField", "GroupBox3", "", true},
+    {"ButtonSTARTAMENDHEAD", "QPushButton", "GroupBox3", "START RENAME", false},
+    {"MaskEdit4", "ui::EntryField", "GroupBox3", "", false},
+    {"ButtonCANCELAMENDHEAD", "QPushButton", "GroupBox3", "CANCEL", true},
+    {"StatusBar1", "ui::StatusLine", "Panel1", "", true},
+    {"GroupBox4", "QGroupBox", "Panel1", "Ardeno Tabrin Note", false},
+    {"Image2", "ui::ImageBox", "GroupBox4", "", true},
+    {"Label14", "QLabel", "GroupBox4", "EXTRACT FROM WINDOWS HELP INFO ABOUT FILENAME", true},
+    {"Memo1", "QPlainTextEdit", "GroupBox4", "", true},
+    {"ButtonCLOSEHELP", "QPushButton", "GroupBox4", "CLOSE", true},
+};
+
+QString Caption(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control); label && !control->inherits("ui::StatusLine"))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+    if (const auto* panel = qobject_cast<const QGroupBox*>(control)) return panel->title();
+    return {};
+}
+
+// The names of a widget's child controls, bottom of the stack first.
+std::vector<QString> StackOf(const QWidget* parent) {
+    std::vector<QString> names;
+    for (const QObject* child : parent->children())
+        if (child->isWidgetType() && !child->objectName().isEmpty()) names.push_back(child->objectName());
+    return names;
+}
+
+std::vector<QString> Names(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
+
+class WindowTest : public FormTest {
+protected:
+    void SetUp() override {
+        makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG"});
+        openForm(volumeA() + "/pics");
+    }
+};
+
+TEST_F(WindowTest, StartsWithEveryControlOfTheWindowInPlace) {
+    EXPECT_EQ(form().objectName(), "FormTFHRNFMENU");
+    EXPECT_TRUE(form().inherits("ui::TFormTFHRNFMENU"));
+    EXPECT_EQ(form().windowTitle(), "Ardeno Tabrin 1.1");
+    EXPECT_EQ(control("Panel1")->parentWidget(), &form());
+
+    for (const ControlAtStart& expected : kControls) {
+        SCOPED_TRACE(expected.name);
+        const QWidget* actual = control(expected.name);
+        ASSERT_NE(actual, nullptr);
+        EXPECT_TRUE(actual->inherits(expected.kind)) << actual->metaObject()->className();
+        EXPECT_EQ(actual->parentWidget()->objectName(), expected.parent);
+        EXPECT_EQ(Caption(actual), QString::fromLatin1(expected.caption));
+        EXPECT_EQ(actual->isVisibleTo(actual->parentWidget()), expected.visible);
+    }
+    saveScreenshot("window_at_start");
+}
+
+TEST_F(WindowTest, LaterControlsCoverEarlierOnes) {
+    std::vector<QString> panel1, groupBox1, groupBox2, groupBox3, groupBox4;
+    for (const ControlAtStart& c : kControls) {
+        const QString parent = QString::fromLatin1(c.parent);
+        auto& list = parent == "Panel1"      ? panel1
+                     : parent == "GroupBox1" ? groupBox1
+                     : parent == "GroupBox2" ? groupBox2
+                     : parent == "GroupBox3" ? groupBox3
+                                             : groupBox4;
+        list.push_back(QString::fromLatin1(c.name));
+    }
+    EXPECT_EQ(StackOf(control("Panel1")), panel1);
+    EXPECT_EQ(StackOf(control("GroupBox1")), groupBox1);
+    EXPECT_EQ(StackOf(control("GroupBox2")), groupBox2);
+    EXPECT_EQ(StackOf(control("GroupBox3")), groupBox3);
+    EXPECT_EQ(StackOf(control("GroupBox4")), groupBox4);
+}
+
+TEST_F(WindowTest, TabOrderFollowsPanel1ThenEachPanel) {
+    std::vector<QString> chain;
+    QWidget* first = control("DirectoryListBox1");
+    QWidget* widget = first;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus) chain.push_back(widget->objectName());
+        widget = widget->nextInFocusChain();
+    } while (widget != first && widget != &form());
+    EXPECT_EQ(chain, Names({"DirectoryListBox1", "DriveComboBox1", "FileListBox1", "ButtonEXIT", "ButtonFILEHEADER",
+                            "MaskEdit1", "ButtonSTARTRENAME", "ButtonCANCELHEADER", "MaskEdit2", "ButtonCONFIRMCHANGE",
+                            "ButtonCANCELCHANGE", "ButtonAMENDHEADER", "MaskEdit3", "MaskEdit4", "ButtonSTARTAMENDHEAD",
+                            "ButtonCANCELAMENDHEAD", "Memo1", "ButtonCLOSEHELP"}));
+
+    // With the keyboard, Tab visits only what is shown; the read-only fields
+    // are no tab stops.
+    EXPECT_EQ(focusName(), "DirectoryListBox1");
+    std::vector<QString> visited;
+    for (int i = 0; i < 6; ++i) {
+        pressKey(Qt::Key_Tab);
+        visited.push_back(focusName());
+    }
+    EXPECT_EQ(visited, Names({"DriveComboBox1", "FileListBox1", "ButtonEXIT", "ButtonFILEHEADER", "ButtonAMENDHEADER",
+                              "DirectoryListBox1"}));
+}
+
+TEST_F(WindowTest, ActivationFillsTheScreenWithTheLayoutAndSetsTheOpeningText) {
+    EXPECT_EQ(status(), kOpening);
+    EXPECT_EQ(form().frameGeometry().size(), form().screen()->size());
+    // The three panels lie on top of each other after activation (the design
+    // has them one pixel apart), and END moves by one too.
+    EXPECT_EQ(control("GroupBox1")->geometry(), QRect(479, 144, 305, 225));
+    EXPECT_EQ(control("GroupBox2")->geometry(), QRect(479, 144, 305, 225));
+    EXPECT_EQ(control("GroupBox3")->geometry(), QRect(479, 144, 305, 305));
+    EXPECT_EQ(control("ButtonEXIT")->geometry(), QRect(665, 472, 90, 32));
+    EXPECT_EQ(control("StatusBar1")->geometry().topLeft(), QPoint(1, 533));
+}
+
+TEST_F(WindowTest, FontsAreTheDesignedHeights) {
+    EXPECT_EQ(form().font().pixelSize(), 11);
+    EXPECT_EQ(control("Panel1")->font().pixelSize(), 13);
+    EXPECT_EQ(control("ButtonFILEHEADER")->font().pixelSize(), 13);  // inherited from Panel1
+    EXPECT_EQ(control("Panel1")->font().family(), "MS Sans Serif");
+}
+
+TEST_F(WindowTest, ButtonsButCloseShowTheHandAndReadOnlyFieldsAreSkipped) {
+    for (QPushButton* button : form().findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const auto expected = button->objectName() == "ButtonCLOSEHELP" ? Qt::ArrowCursor : Qt::PointingHandCursor;
+        EXPECT_EQ(button->cursor().shape(), expected);
+    }
+    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"}) {
+        const auto* field = control<QLineEdit>(name);
+        EXPECT_TRUE(field->isReadOnly()) << name;
+        EXPECT_FALSE(field->focusPolicy() & Qt::TabFocus) << name;
+        EXPECT_EQ(field->palette().color(QPalette::Base), QColor(0, 255, 255)) << name;
+        EXPECT_EQ(field->text(), "") << name;  // until the first directory change
+    }
+}
+
+TEST_F(WindowTest, NoteTextIsTheToolsGuide) {
+    const QStringList lines = control<QPlainTextEdit>("Memo1")->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines[0], " Using Tabrin");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[6],
+              " With this program, choose the Drive and Directory, press FILE HEADER and enter any header "
+              "you prefer. Again, we suggest ");
+    EXPECT_EQ(lines[7], "using the date.");
+    EXPECT_EQ(lines[13], " Remember to watch the indication in the Status Bar at the bottom.");
+    EXPECT_TRUE(lines[15].startsWith(" Email to ") && lines[15].endsWith(" for enquiry.")) << lines[15].toStdString();
+    EXPECT_FALSE(control<ui::ImageBox>("Image1")->image().isNull());
+    EXPECT_EQ(control<ui::ImageBox>("Image2")->image().size(), QSize(544, 206));
+}
+
+TEST_F(WindowTest, NoteAndLogoCoverAnOpenPanelAndCloseGivesItBackUnchanged) {
+    click("ButtonFILEHEADER");
+    type("MaskEdit1", "May01_");
+    pressKey(Qt::Key_Return);
+    ASSERT_EQ(status(), "Press START RENAME to start renaming");
+
+    const auto visibleControls = [&] {
+        std::vector<QString> names;
+        for (const ControlAtStart& c : kControls)
+            if (shown(c.name)) names.push_back(QString::fromLatin1(c.name));
+        return names;
+    };
+    const std::vector<QString> before = visibleControls();
+    const QString focusBefore = focusName();
+
+    for (const char* opener : {"Label15", "Image1"}) {
+        SCOPED_TRACE(opener);
+        click(opener);
+        ASSERT_TRUE(shown("GroupBox4"));
+        // On top of everything, the status line included.
+        EXPECT_EQ(StackOf(control("Panel1")).back(), "GroupBox4");
+        EXPECT_TRUE(control("GroupBox4")->geometry().contains(control("StatusBar1")->geometry()));
+        saveScreenshot("note_panel");
+
+        click("ButtonCLOSEHELP");
+        EXPECT_FALSE(shown("GroupBox4"));
+        EXPECT_EQ(visibleControls(), before);
+        EXPECT_EQ(text("MaskEdit1"), "May01_");
+        EXPECT_EQ(status(), "Press START RENAME to start renaming");
+        control(focusBefore.toLatin1().constData())->setFocus();
+    }
+    EXPECT_EQ(form().sharedState().Header, "May01_");
+}
+
+TEST_F(WindowTest, EndAsksTheProgramToQuitAtOnce) {
+    click("ButtonEXIT");
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_EQ(entriesIn(volumeA() + "/pics"), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
+}
+
+TEST_F(WindowTest, SettingTheStatusPaintsItBeforeTheHandlerGoesOn) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    control("StatusBar1")->installEventFilter(&counter);
+    form().ButtonCANCELHEADERClick();  // sets the empty text; no event loop runs
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(FormTest, ActivationRunsWhenADialogClosesAndTheHandlersTextFollows) {
+    // "a.jpg" and "b.jpg" cannot take the header: their new names exist.
+    makeFiles(volumeA() + "/pics", {"a.jpg", "b.jpg", "Xa.jpg", "Xb.jpg"});
+    openForm(volumeA() + "/pics");
+    click("ButtonFILEHEADER");
+    type("MaskEdit1", "X");
+    pressKey(Qt::Key_Return);
+    control("Image3")->resize(137, 91);  // as a landscape preview leaves it
+
+    std::vector<QString> statusWhileShown;
+    std::vector<QSize> previewWhileShown;
+    dialogs.whileShown = [&](const ShownDialog&) {
+        statusWhileShown.push_back(status());
+        previewWhileShown.push_back(control("Image3")->size());
+    };
+    click("ButtonSTARTRENAME");
+
+    EXPECT_EQ(dialogs.shown, (std::vector{Message("a.jpg cannot be renamed"), Message("b.jpg cannot be renamed")}));
+    // The first dialog closing reset the status line and the layout before
+    // the second one came up; the handler's own text came last.
+    EXPECT_EQ(statusWhileShown, Names({"Press START RENAME to start renaming", kOpening}));
+    EXPECT_EQ(previewWhileShown, (std::vector<QSize>{{137, 91}, {137, 137}}));
+    EXPECT_EQ(status(), "Adding file header done");
+    EXPECT_EQ(entriesIn(volumeA() + "/pics"), (std::set<std::string>{"a.jpg", "b.jpg", "XXa.jpg", "XXb.jpg"}));
+}
+
+TEST_F(WindowTest, ComingBackFromAnotherApplicationIsNoActivationAndNoExit) {
+    click("ButtonFILEHEADER");
+    type("MaskEdit1", "abc");
+    ASSERT_EQ(status(), "Please enter the Header");
+
+    QWidget other;
+    other.setWindowTitle("another application");
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+
+    EXPECT_EQ(status(), "Please enter the Header");
+    EXPECT_EQ(focusName(), "MaskEdit1");
+    EXPECT_EQ(form().sharedState().Header, "");  // not committed by the focus going away
+}
+
+// ---- The real message boxes ------------------------------------------------
+
+struct SeenBox {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    bool centred = false;
+    bool modal = false;
+};
+
+// Closes the next message box with OK once it is up, noting what it showed.
+void CloseNextBox(SeenBox& seen) {
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return CloseNextBox(seen);  // not up yet
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = static_cast<int>(box->buttons().size());
+        seen.modal = box->isModal();
+        const QPoint centre = box->screen()->geometry().center();
+        seen.centred = (box->frameGeometry().center() - centre).manhattanLength() <= 2;
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
+TEST_F(FormTest, RealMessageDialogIsAPlainModalBoxAndActivationFollowsIt) {
+    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "holiday.JPG"});
+    ui::ModalDialogs real;
+    openForm(volumeA() + "/pics", &real);
+
+    click("ButtonAMENDHEADER");
+    type("MaskEdit3", "IMG");
+    SeenBox seen;
+    CloseNextBox(seen);
+    pressKey(Qt::Key_Return);  // "holiday.JPG" lacks the word
+
+    EXPECT_EQ(seen.caption, "Ardeno Tabrin");
+    EXPECT_EQ(seen.text, "The word cannot be found in one or more file names of this directory");
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.centred);
+    EXPECT_EQ(status(), kOpening);
+    EXPECT_FALSE(shown("MaskEdit4"));
+}
+
+TEST_F(FormTest, RealErrorReportShowsTheErrorIconAndAFinalDot) {
+    makeFiles(volumeA() + "/pics", {});
+    std::ofstream(volumeA() + "/pics/broken.jpg") << "not a picture";
+    ui::ModalDialogs real;
+    openForm(volumeA() + "/pics", &real);
+
+    SeenBox seen;
+    CloseNextBox(seen);
+    clickFile("broken.jpg");
+
+    EXPECT_EQ(seen.caption, "Ardeno Tabrin");
+    EXPECT_EQ(seen.text, "Image cannot be shown.");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_TRUE(seen.centred);
+    EXPECT_EQ(status(), kOpening);
+}
+
+// ---- The file-system controls ---------------------------------------------
+
+TEST_F(FormTest, DirectoryListShowsThePathThenVisibleSubdirectoriesSorted) {
+    const std::string pics = volumeA() + "/pics";
+    for (const char* sub : {"b", "A", ".hidden", "C"}) std::filesystem::create_directories(pics + "/" + sub);
+    openForm(pics);
+
+    auto* list = control<ui::DirectoryList>("DirectoryListBox1");
+    std::vector<QString> captions;
+    for (int row = 0; row < list->count(); ++row) captions.push_back(list->item(row)->text());
+    ASSERT_GE(captions.size(), 5u);
+    EXPECT_EQ(captions.front(), "/");
+    EXPECT_EQ(std::vector<QString>(captions.end() - 4, captions.end()), Names({"pics", "A", "b", "C"}));
+    EXPECT_EQ(list->entryPath(list->currentRow()), pics);
+    EXPECT_EQ(list->entryPath(0), "/");
+
+    openDirectory(pics + "/b");
+    EXPECT_EQ(list->directory(), pics + "/b");
+    EXPECT_EQ(text("Edit1").toStdString(), pics + "/b");  // the change event ran
+    openDirectory(pics);                                  // back up by the path
+    EXPECT_EQ(text("Edit1").toStdString(), pics);
+}
+
+TEST_F(FormTest, DriveChooserMovesToEachVolumesOwnCurrentDirectory) {
+    makeFiles(volumeA() + "/pics/day1", {"a.jpg"});
+    makeFiles(volumeB(), {"x.txt", "y.txt", "z.txt"});
+    openForm(volumeA() + "/pics");
+
+    auto* chooser = control<ui::DriveChooser>("DriveComboBox1");
+    ASSERT_EQ(chooser->count(), 2);
+    EXPECT_EQ(chooser->itemText(0).toStdString(), volumeA() + "  [CARD A]");
+    EXPECT_EQ(chooser->itemText(1).toStdString(), volumeB());
+    EXPECT_EQ(chooser->currentIndex(), 0);  // the volume of the start directory
+
+    openDirectory(volumeA() + "/pics/day1");
+    chooseDrive(1);
+    EXPECT_EQ(text("Edit1").toStdString(), volumeB());  // a fresh volume starts at its mount point
+    EXPECT_EQ(text("Edit2"), "3");                      // filled by the directory list's change event
+    EXPECT_EQ(status(), "Please choose directory");
+
+    chooseDrive(0);
+    EXPECT_EQ(text("Edit1").toStdString(), volumeA() + "/pics/day1");  // where it was left
+
+    form().ButtonCANCELHEADERClick();
+    chooseDrive(0);  // the same volume again is no change
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(FormTest, AVolumeThatCannotBeReadShowsAnEmptyList) {
+    makeFiles(volumeA() + "/pics", {"a.jpg"});
+    openForm(volumeA() + "/pics");
+    std::filesystem::remove_all(volumeB());
+
+    chooseDrive(1);
+    EXPECT_EQ(text("Edit1").toStdString(), volumeB());
+    EXPECT_EQ(text("Edit2"), "0");
+    EXPECT_TRUE(listedFiles().empty());
+    EXPECT_EQ(status(), "Please choose directory");
+    EXPECT_EQ(control<ui::DirectoryList>("DirectoryListBox1")->directory(), volumeB());
+}
+
+TEST_F(FormTest, FileListShowsNamesThatAreNotUtf8Readably) {
+    makeFiles(volumeA() + "/pics", {"caf\xE9.jpg", "b\xC3\xA4r.jpg"});
+    openForm(volumeA() + "/pics");
+    EXPECT_EQ(listedFiles(),
+              (std::vector<QString>{QString::fromUtf8("b\xC3\xA4r.jpg"), QString::fromUtf16(u"caf\uFFFD.jpg")}));
+
+    clickFile("caf\xE9.jpg");
+    EXPECT_EQ(control<ui::FileList>("FileListBox1")->fileName(), volumeA() + "/pics/caf\xE9.jpg");
+}
+
+}  // namespace
+}  // namespace test

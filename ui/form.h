@@ -1,0 +1,189 @@
+#pragma once
+// The tool's one window: the drive chooser, the directory and file lists, the
+// header, change and amend panels, the note panel and the status line. Every
+// piece of behaviour is an event handler named after its control and event.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/directory_listing.h"
+#include "core/file_system.h"
+#include "core/message_dialog.h"
+#include "core/shared_state.h"
+#include "platform/volumes.h"
+
+class QFrame;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+
+namespace ui {
+
+class ClickableLabel;
+class DirectoryList;
+class DriveChooser;
+class EntryField;
+class FileList;
+class ImageBox;
+class PushButton;
+class ReadOnlyField;
+class StatusLine;
+class WindowDialogs;
+
+// What the window works with, from outside: the real system in the program,
+// stand-ins in tests.
+struct FormEnvironment {
+    core::FileSystem& fs;
+    WindowDialogs& dialogs;
+    std::vector<Volume> volumes;
+    // Asked again for the volumes when the drive chooser opens; may be empty.
+    std::function<std::vector<Volume>()> rediscoverVolumes;
+    // The directory the program started in: what the lists show at first.
+    std::string startDirectory;
+    // Ends the program (END).
+    std::function<void()> quit;
+};
+
+// The real system: this machine's file system and volumes, modal dialogs, the
+// process's current directory, and the end of the event loop.
+FormEnvironment SystemEnvironment(WindowDialogs& dialogs);
+
+class TFormTFHRNFMENU : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormTFHRNFMENU(FormEnvironment environment);
+    ~TFormTFHRNFMENU() override;
+
+    const core::SharedState& sharedState() const { return state_; }
+
+    // Activation, the note panel and the end.
+    void FormActivate();
+    void ButtonEXITClick();
+    void Label15Click();
+    void Image1Click();
+    void ButtonCLOSEHELPClick();
+
+    // Directory selection and the header panel.
+    void DriveComboBox1Change();
+    void DirectoryListBox1Change();
+    void ButtonFILEHEADERClick();
+    bool MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key);
+    void MaskEdit1Exit();
+    void ButtonSTARTRENAMEClick();
+    void ButtonCANCELHEADERClick();
+
+    // The amend panel.
+    void ButtonAMENDHEADERClick();
+    void MaskEdit3Exit();
+    void MaskEdit4Exit();
+    void ButtonSTARTAMENDHEADClick();
+    void ButtonCANCELAMENDHEADClick();
+
+    // The change-filename panel.
+    void FileListBox1Click();
+    void MaskEdit2Exit();
+    void ButtonCONFIRMCHANGEClick();
+    void ButtonCANCELCHANGEClick();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The core's messages, shown as the window's dialogs.
+    class Messages : public core::MessageDialog {
+    public:
+        explicit Messages(TFormTFHRNFMENU& form) : form_(form) {}
+        void show(std::string_view text) override;
+
+    private:
+        TFormTFHRNFMENU& form_;
+    };
+
+    void createControls();
+    void createHeaderPanel();
+    void createChangePanel();
+    void createAmendPanel();
+    void createNotePanel();
+    void setUpTabOrder();
+    void connectHandlers();
+    template <class Sender, class Signal>
+    void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)());
+
+    // Runs a handler; an exception it lets out ends it and is reported here,
+    // so that none reaches the event loop.
+    void handle(void (TFormTFHRNFMENU::*handler)());
+    void showMessage(std::string_view text);
+    void showErrorReport(const QString& message);
+    void setStatus(const QString& text);
+    core::Services services();
+    void ShowPreview(const std::string& fullPath);
+
+    FormEnvironment env_;
+    Messages messages_{*this};
+    core::SharedState state_;
+    VolumeDirectories volumes_;
+    bool shownOnce_ = false;
+    bool frameFitted_ = false;
+
+    QFrame* Panel1 = nullptr;
+    ImageBox* Image1 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Label11 = nullptr;
+    QLabel* Label12 = nullptr;
+    QLabel* Label13 = nullptr;
+    ClickableLabel* Label15 = nullptr;
+    ImageBox* Image3 = nullptr;
+    DirectoryList* DirectoryListBox1 = nullptr;
+    DriveChooser* DriveComboBox1 = nullptr;
+    FileList* FileListBox1 = nullptr;
+    PushButton* ButtonEXIT = nullptr;
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label1 = nullptr;
+    ReadOnlyField* Edit1 = nullptr;
+    ReadOnlyField* Edit2 = nullptr;
+    PushButton* ButtonFILEHEADER = nullptr;
+    EntryField* MaskEdit1 = nullptr;
+    PushButton* ButtonSTARTRENAME = nullptr;
+    PushButton* ButtonCANCELHEADER = nullptr;
+
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label6 = nullptr;
+    ReadOnlyField* Edit3 = nullptr;
+    EntryField* MaskEdit2 = nullptr;
+    PushButton* ButtonCONFIRMCHANGE = nullptr;
+    PushButton* ButtonCANCELCHANGE = nullptr;
+
+    PushButton* ButtonAMENDHEADER = nullptr;
+
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    ReadOnlyField* Edit4 = nullptr;
+    ReadOnlyField* Edit5 = nullptr;
+    EntryField* MaskEdit3 = nullptr;
+    PushButton* ButtonSTARTAMENDHEAD = nullptr;
+    EntryField* MaskEdit4 = nullptr;
+    PushButton* ButtonCANCELAMENDHEAD = nullptr;
+
+    StatusLine* StatusBar1 = nullptr;
+
+    QGroupBox* GroupBox4 = nullptr;
+    ImageBox* Image2 = nullptr;
+    QLabel* Label14 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    PushButton* ButtonCLOSEHELP = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,230 @@
+// The handlers of the three working panels: choosing the directory, adding a
+// header to every file, amending a word in every file name, and renaming
+// one file.
+
+#include <QGroupBox>
+#include <QKeyEvent>
+
+#include "core/batch_rename.h"
+#include "core/single_rename.h"
+#include "form.h"
+#include "platform/directory_list.h"
+#include "platform/drive_chooser.h"
+#include "platform/entry_field.h"
+#include "platform/file_list.h"
+#include "platform/image_box.h"
+#include "platform/push_button.h"
+#include "platform/status_line.h"
+#include "ui/preview/preview.h"
+
+namespace ui {
+namespace {
+
+// The next control after `from` that Tab would go to, or null.
+QWidget* NextTabStop(QWidget& from, const QWidget& window) {
+    for (QWidget* next = from.nextInFocusChain(); next != &from; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() && next->isVisibleTo(&window) &&
+            next->window() == &window)
+            return next;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- Directory selection --------------------------------------------------
+
+void TFormTFHRNFMENU::DriveComboBox1Change() {
+    const int drive = DriveComboBox1->drive();
+    if (drive < 0) return;
+    // Raises the directory list's change event, which reads the new
+    // directory before this handler goes on.
+    DirectoryListBox1->setDrive(static_cast<std::size_t>(drive));
+    Edit1->setBytes(FileListBox1->directory());
+    setStatus("Please choose directory");
+}
+
+void TFormTFHRNFMENU::DirectoryListBox1Change() {
+    FileListBox1->setDirectory(DirectoryListBox1->directory());
+    Edit1->setBytes(FileListBox1->directory());
+    Edit2->setText(QString::number(FileListBox1->listing().Count()));
+    Image3->hide();
+    // Renaming a whole directory of program files by group would break them.
+    const bool programFiles = core::HasProgramFiles(FileListBox1->listing());
+    if (programFiles)
+        setStatus("There are exe or com files in this directory and not suitable for renaming by group.");
+    else
+        setStatus("Press the FILE HEADER for adding to all files.");
+    ButtonFILEHEADER->setVisible(!programFiles);
+    ButtonAMENDHEADER->setVisible(!programFiles);
+}
+
+// ---- Header panel ---------------------------------------------------------
+
+void TFormTFHRNFMENU::ButtonFILEHEADERClick() {
+    Image3->hide();
+    ButtonFILEHEADER->hide();
+    ButtonCANCELHEADER->show();
+    setStatus("Please enter the Header");
+    MaskEdit1->show();
+    MaskEdit1->setFocus();
+}
+
+bool TFormTFHRNFMENU::MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key) {
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+    // Enter commits the field the way leaving it does: the focus moves on,
+    // and the field's exit handler runs.
+    if (QWidget* next = NextTabStop(sender, *this)) next->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void TFormTFHRNFMENU::MaskEdit1Exit() {
+    state_.Header = MaskEdit1->bytes();
+    if (state_.Header.empty()) {
+        setStatus("Empty header will have no renaming process");
+        return;
+    }
+    setStatus("Press START RENAME to start renaming");
+    ButtonSTARTRENAME->show();
+    ButtonSTARTRENAME->setFocus();
+}
+
+void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
+    ButtonCANCELHEADER->hide();
+    ButtonSTARTRENAME->hide();
+    FileListBox1->changeListing(
+        [this](core::DirectoryListing& listing) { core::PrefixAll(services(), listing, state_.Header); });
+    MaskEdit1->hide();
+    ButtonFILEHEADER->show();
+    setStatus("Adding file header done");
+}
+
+void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
+    ButtonFILEHEADER->show();
+    ButtonCANCELHEADER->hide();
+    MaskEdit1->hide();
+    ButtonSTARTRENAME->hide();
+    setStatus({});
+}
+
+// ---- Amend panel ----------------------------------------------------------
+
+void TFormTFHRNFMENU::ButtonAMENDHEADERClick() {
+    Image3->hide();
+    ButtonAMENDHEADER->hide();
+    GroupBox3->show();
+    Edit4->setBytes(FileListBox1->directory());
+    Edit5->setText(QString::number(FileListBox1->listing().Count()));
+    MaskEdit3->setFocus();
+}
+
+void TFormTFHRNFMENU::MaskEdit3Exit() {
+    state_.FindWord = MaskEdit3->bytes();
+    if (state_.FindWord.empty()) {
+        setStatus("Empty word will not be operated");
+        return;
+    }
+    if (core::FindWordMissing(FileListBox1->listing(), state_.FindWord)) {
+        showMessage("The word cannot be found in one or more file names of this directory");
+        return;
+    }
+    setStatus("Please enter the new word to replace");
+    MaskEdit4->show();
+    MaskEdit4->setFocus();
+}
+
+void TFormTFHRNFMENU::MaskEdit4Exit() {
+    state_.ReplaceWord = MaskEdit4->bytes();  // empty deletes the word
+    ButtonSTARTAMENDHEAD->show();
+    setStatus("Press START RENAME to start operation");
+}
+
+void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
+    FileListBox1->changeListing([this](core::DirectoryListing& listing) {
+        core::ReplaceFirstInAll(services(), listing, state_.FindWord, state_.ReplaceWord);
+    });
+    Image3->hide();
+    MaskEdit4->hide();
+    ButtonSTARTAMENDHEAD->hide();
+    GroupBox3->hide();
+    // Re-reading through the directory list runs its change handler in full:
+    // the directory and count fields are refilled and the guard decides on
+    // the two batch buttons again.
+    DirectoryListBox1->reread();
+    ButtonAMENDHEADER->show();
+    setStatus("Replacing word for filename done");
+}
+
+void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
+    Image3->hide();
+    MaskEdit4->hide();
+    ButtonSTARTAMENDHEAD->hide();
+    GroupBox3->hide();
+    state_.ReplaceWord.clear();
+    state_.FindWord.clear();
+    ButtonAMENDHEADER->show();
+    setStatus({});
+}
+
+// ---- Change-filename panel ------------------------------------------------
+
+void TFormTFHRNFMENU::FileListBox1Click() {
+    Image3->hide();
+    state_.SelectedFile = FileListBox1->fileName();
+    GroupBox2->show();
+    Edit3->setBytes(state_.SelectedFile);
+    if (state_.SelectedFile.empty()) {
+        setStatus("Empty new file name will have no operation");
+        return;
+    }
+    core::BeginRename(state_, std::string(state_.SelectedFile));
+    // A picture that cannot be shown ends the handler here with the error
+    // report; the panel stays open with the path shown.
+    if (IsPreviewExtension(state_.OldExt)) ShowPreview(state_.SelectedFile);
+    setStatus("Enter new file name without extension, you have to avoid characters not applicable with Windows.");
+    MaskEdit2->setBytes(state_.NewName);
+    MaskEdit2->setFocus();
+}
+
+void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath) {
+    QImage picture = LoadPreview(fullPath);  // already fitted to the preview box
+    Image3->resize(picture.size());
+    Image3->setImage(std::move(picture));
+    Image3->show();
+}
+
+void TFormTFHRNFMENU::MaskEdit2Exit() {
+    switch (core::NormalizeNewName(state_, messages_, MaskEdit2->bytes())) {
+        case core::NameOutcome::NameEmpty:
+            break;
+        case core::NameOutcome::ExtensionAppended:
+            MaskEdit2->setBytes(state_.NewName);
+            setStatus("Press CONFIRM to rename");
+            ButtonCONFIRMCHANGE->show();
+            break;
+        case core::NameOutcome::ExtensionChanged:
+            setStatus("Press CANCEL to drop or CONFIRM at your risk");
+            ButtonCONFIRMCHANGE->show();
+            break;
+        case core::NameOutcome::ExtensionKept:
+            ButtonCONFIRMCHANGE->show();
+            break;
+    }
+}
+
+void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
+    FileListBox1->changeListing(
+        [this](core::DirectoryListing& listing) { core::ConfirmRename(services(), state_, listing); });
+    ButtonCONFIRMCHANGE->hide();
+    GroupBox2->hide();
+    setStatus("Rename file done");  // also after a failed rename, which has had its dialog
+}
+
+void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {
+    ButtonCONFIRMCHANGE->hide();
+    GroupBox2->hide();
+    core::CancelRename(state_);
+    setStatus({});
+}
+
+}  // namespace ui

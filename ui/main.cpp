@@ -1,0 +1,24 @@
+// The program: one window over the files of one directory at a time. It reads
+// no command line, settings or environment of its own (Qt's standard ones
+// aside).
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+
+#include "form.h"
+#include "pictures.h"
+#include "platform/window_dialogs.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    // The title is the caption of every message and error report.
+    QApplication::setApplicationName("Ardeno Tabrin");
+    QApplication::setDesktopFileName("ardeno-tabrin");
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::ProgramIcon(64))));
+
+    ui::ModalDialogs dialogs;
+    ui::TFormTFHRNFMENU window(ui::SystemEnvironment(dialogs));
+    window.show();
+    return QApplication::exec();
+}

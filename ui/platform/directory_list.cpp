@@ -1,0 +1,125 @@
+#include "directory_list.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <vector>
+
+#include "byte_text.h"
+#include "core/directory_listing.h"
+
+namespace ui {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kDepthRole = Qt::UserRole + 1;
+constexpr int kIndent = 12;
+constexpr int kItemHeight = 16;
+
+// Draws each entry indented by its depth in the tree.
+class TreeIndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + kIndent * index.data(kDepthRole).toInt());
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {base.width() + kIndent * index.data(kDepthRole).toInt(), kItemHeight};
+    }
+};
+
+// "/", "/home", "/home/anna" for "/home/anna".
+std::vector<std::string> PathFromRoot(const std::string& directory) {
+    std::vector<std::string> chain{"/"};
+    for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string prefix = directory.substr(0, slash);
+        if (prefix.size() > 1) chain.push_back(prefix);
+        if (slash == std::string::npos) break;
+    }
+    return chain;
+}
+
+std::string LastComponent(const std::string& path) { return path == "/" ? path : path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+DirectoryList::DirectoryList(QWidget* parent, core::FileSystem& fs, VolumeDirectories& volumes)
+    : QListWidget(parent), fs_(fs), volumes_(volumes) {
+    setItemDelegate(new TreeIndentDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void DirectoryList::showDirectory(const std::string& directory) {
+    directory_ = directory;
+    volumes_.moved(directory);
+    fill();
+}
+
+void DirectoryList::setDirectory(const std::string& directory) {
+    showDirectory(directory);
+    emit changed();
+}
+
+void DirectoryList::setDrive(std::size_t volume) { setDirectory(volumes_.currentDirectory(volume)); }
+
+void DirectoryList::reread() {
+    fill();
+    emit changed();
+}
+
+std::string DirectoryList::entryPath(int row) const {
+    const QListWidgetItem* entry = item(row);
+    return entry ? entry->data(kPathRole).toByteArray().toStdString() : std::string();
+}
+
+void DirectoryList::fill() {
+    clear();
+    const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const auto add = [&](const std::string& path, const std::string& caption, int depth, const QIcon& icon) {
+        auto* entry = new QListWidgetItem(icon, DisplayText(caption), this);
+        entry->setData(kPathRole, QByteArray::fromStdString(path));
+        entry->setData(kDepthRole, depth);
+        return entry;
+    };
+
+    const std::vector<std::string> chain = PathFromRoot(directory_);
+    QListWidgetItem* current = nullptr;
+    for (std::size_t depth = 0; depth < chain.size(); ++depth)
+        current = add(chain[depth], LastComponent(chain[depth]), static_cast<int>(depth), openFolder);
+
+    // A directory that cannot be read still shows the way to it.
+    std::vector<std::string> subdirectories;
+    if (core::ListSubdirectories(fs_, directory_, subdirectories) == 0)
+        for (const std::string& name : subdirectories)
+            add(JoinPath(directory_, name), name, static_cast<int>(chain.size()), closedFolder);
+
+    setCurrentItem(current);
+}
+
+void DirectoryList::open(int row) {
+    if (row < 0 || row >= count()) return;
+    setDirectory(entryPath(row));
+}
+
+void DirectoryList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) return QListWidget::mouseDoubleClickEvent(event);
+    open(index.row());
+}
+
+void DirectoryList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open(currentRow());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+}  // namespace ui
