@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,20 +32,17 @@ std::atomic<long long> heapPeak{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    void* block = std::malloc(size);
     if (block == nullptr) throw std::bad_alloc();
-    *block = size;
-    const long long now = heapNow += static_cast<long long>(size);
+    const long long now = heapNow += static_cast<long long>(::malloc_usable_size(block));
     long long peak = heapPeak.load();
     while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
     }
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+    return block;
 }
 void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
-    heapNow -= static_cast<long long>(*block);
-    std::free(block);
+    heapNow -= static_cast<long long>(::malloc_usable_size(p));
+    std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);
