@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 #include <exception>
 
 #include "pictures.h"
@@ -30,6 +32,8 @@ namespace ui {
 namespace {
 
 constexpr const char* kOpeningStatus = "Please choose the drive and directory first.";
+// Where the window stands; activation gives it the screen's size, not a place.
+constexpr QPoint kDesignPosition(1, 0);
 
 const QString kNoteText = QStringLiteral(
     " Using Tabrin\n"
@@ -125,7 +129,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     setFont(DesignFont(11));
 
     createControls();
-    move(1, 0);  // activation gives it the screen's size, not a place
+    move(kDesignPosition);
     resize(800, 553);
     setUpTabOrder();
     connectHandlers();
@@ -335,24 +339,44 @@ void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     if (shownOnce_ || event->spontaneous()) return;
     shownOnce_ = true;
     FormActivate();
+    // The window manager frames the window some time after it is shown and
+    // does not always say so by an event: look again a little later too.
+    for (const int ms : {100, 400, 1500})
+        QTimer::singleShot(ms, this, [this] {
+            if (frameFits_ > 0) fitFrameToScreen();
+        });
 }
 
 // The first activation sizes the window as it is shown, before the window
 // manager has put its frame around it, so the frame then sticks out of the
-// screen. Once the frame is known, the window is fitted to the screen with
-// it, once; later the user's own moves and resizes are left alone.
+// screen and the manager pushes the title bar above its top edge. Once the
+// frame is known (a move, resize or activation that the window system
+// reports), the window is fitted to the screen with it and put back at its
+// place. The manager may still be settling the window then, so this is tried
+// a few times until the frame stands right; afterwards the user's own moves
+// and resizes are left alone.
 bool TFormTFHRNFMENU::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    const bool windowSystemGeometry =
-        event->spontaneous() && (event->type() == QEvent::Move || event->type() == QEvent::Resize);
-    if (shownOnce_ && !frameFitted_ && windowSystemGeometry) {
-        const QSize frame = frameGeometry().size() - size();
-        if ((frame.width() > 0 || frame.height() > 0) && screen()) {
-            frameFitted_ = true;
-            resize(screen()->size() - frame);
-        }
-    }
+    const QEvent::Type type = event->type();
+    const bool fromWindowSystem =
+        event->spontaneous() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate);
+    if (shownOnce_ && frameFits_ > 0 && fromWindowSystem) fitFrameToScreen();
     return handled;
+}
+
+void TFormTFHRNFMENU::fitFrameToScreen() {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    if (frame == client || screen() == nullptr) return;  // no frame yet
+    const QRect wanted(kDesignPosition, screen()->size());
+    if (frame == wanted) {
+        frameFits_ = 0;
+        return;
+    }
+    --frameFits_;
+    // The client area inside a frame that covers `wanted`.
+    windowHandle()->setGeometry(wanted.adjusted(client.left() - frame.left(), client.top() - frame.top(),
+                                                client.right() - frame.right(), client.bottom() - frame.bottom()));
 }
 
 void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {

@@ -123,13 +123,14 @@ private:
     void setStatus(const QString& text);
     core::Services services();
     void ShowPreview(const std::string& fullPath);
+    void fitFrameToScreen();
 
     FormEnvironment env_;
     Messages messages_{*this};
     core::SharedState state_;
     VolumeDirectories volumes_;
     bool shownOnce_ = false;
-    bool frameFitted_ = false;
+    int frameFits_ = 6;  // tries left to fit the framed window to the screen
 
     QFrame* Panel1 = nullptr;
     ImageBox* Image1 = nullptr;
