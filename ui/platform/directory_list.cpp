@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -16,6 +18,23 @@ constexpr int kPathRole = Qt::UserRole;
 constexpr int kDepthRole = Qt::UserRole + 1;
 constexpr int kIndent = 12;
 constexpr int kItemHeight = 16;
+
+// A folder, drawn here: asking the desktop's icon theme for its folder icons
+// loads every image plug-in at start-up, for two 16-pixel pictures.
+QIcon FolderIcon(bool open) {
+    QPixmap pixmap(kItemHeight, kItemHeight);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x80, 0x60, 0x00));
+    painter.setBrush(QColor(0xE8, 0xC0, 0x40));
+    painter.drawRect(1, 2, 6, 3);   // the tab
+    painter.drawRect(1, 4, 13, 9);  // the back
+    if (open) {
+        painter.setBrush(QColor(0xFF, 0xE0, 0x80));
+        painter.drawPolygon(QPolygon({QPoint(4, 7), QPoint(15, 7), QPoint(13, 13), QPoint(1, 13)}));
+    }
+    return QIcon(pixmap);
+}
 
 // Draws each entry indented by its depth in the tree.
 class TreeIndentDelegate : public QStyledItemDelegate {
@@ -80,8 +99,8 @@ std::string DirectoryList::entryPath(int row) const {
 
 void DirectoryList::fill() {
     clear();
-    const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openFolder = FolderIcon(true);
+    const QIcon closedFolder = FolderIcon(false);
     const auto add = [&](const std::string& path, const std::string& caption, int depth, const QIcon& icon) {
         auto* entry = new QListWidgetItem(icon, DisplayText(caption), this);
         entry->setData(kPathRole, QByteArray::fromStdString(path));
