@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6gui6
-  xvfb xauth openbox xdotool x11-apps imagemagick
+  xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
   fusefat dosfstools e2fsprogs
 )
 

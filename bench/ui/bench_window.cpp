@@ -1,0 +1,268 @@
+// The window against the work it stands on. Prints one line per case,
+// "<case> <project s> <baseline s> <ratio>":
+//
+//   StartUp          the program, from its start to the first paint of its
+//                    window; against a Qt program showing one empty window.
+//   DirectoryChange  the directory list moves to a directory of 100,000 files,
+//                    until the file list has painted them; against the core's
+//                    ReadListing of that directory.
+//   StartRename      START RENAME of the header panel on 100,000 files, from
+//                    the click until the re-read list has painted; against
+//                    the core's PrefixAll on the same files.
+//
+// The start-up runs both programs on a private X server (Xvfb, no window
+// manager) and watches for their first paint there; it runs first, while
+// this process is still small and has written no files, so that neither
+// program pays for the benchmark's own state. The window then runs in this
+// process on Qt's offscreen platform. The directories are made below
+// BENCH_DIR (default: the current directory).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "core/batch_rename.h"
+#include "core/directory_listing.h"
+#include "first_paint.h"
+#include "ui/form.h"
+#include "ui/platform/directory_list.h"
+#include "ui/platform/file_list.h"
+#include "ui/platform/window_dialogs.h"
+
+namespace {
+
+constexpr int kFiles = 100'000;
+constexpr int kRounds = 5;
+constexpr int kStartUpRounds = 9;
+
+// A rename that fails would open a dialog and wait for a user who is not
+// there; the benchmark says so and goes on.
+class PrintedDialogs final : public ui::WindowDialogs {
+public:
+    void showMessage(QWidget&, const QString& text) override { Complain(text); }
+    void showErrorReport(QWidget&, const QString& text) override { Complain(text); }
+
+private:
+    static void Complain(const QString& text) { std::fprintf(stderr, "unexpected: %s\n", qPrintable(text)); }
+};
+
+class NullDialog final : public core::MessageDialog {
+public:
+    void show(std::string_view text) override {
+        std::fprintf(stderr, "unexpected: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Report(const char* name, double project, double baseline) {
+    std::printf("%s %.4f %.4f %.2f\n", name, project, baseline, project / baseline);
+    std::fflush(stdout);
+}
+
+// Best of `rounds` for each side, the two sides taking turns.
+void Compare(const char* name, int rounds, const std::function<double()>& project,
+             const std::function<double()>& baseline) {
+    double bestProject = 1e9, bestBaseline = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        bestProject = std::min(bestProject, project());
+        bestBaseline = std::min(bestBaseline, baseline());
+    }
+    Report(name, bestProject, bestBaseline);
+}
+
+std::string MakeDirectory(const std::string& pattern) {
+    std::string directory = pattern;
+    if (::mkdtemp(directory.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(directory.c_str(), nullptr), &std::free);
+    return real.get();
+}
+
+void MakeFiles(const std::string& directory) {
+    char name[32];
+    for (int i = 0; i < kFiles; ++i) {
+        std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
+        ::close(::open((directory + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+}
+
+// Counts the paints of a widget, to tell when a change is on screen.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+
+    // Runs the event loop until the widget has painted once more.
+    void waitForPaint(int before) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (paints_ == before) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "the file list did not paint\n");
+                std::exit(1);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::Paint) ++paints_;
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    int paints_ = 0;
+};
+
+// The window, as the program builds it, shown on the offscreen platform.
+class Window {
+public:
+    explicit Window(PrintedDialogs& dialogs)
+        : form_(ui::SystemEnvironment(dialogs)),
+          directories_(Find<ui::DirectoryList>("DirectoryListBox1")),
+          files_(Find<ui::FileList>("FileListBox1")),
+          fileListPaints_(*files_.viewport()) {
+        form_.show();
+        QCoreApplication::processEvents();
+    }
+
+    // The directory list moves to `directory`; returns once the file list
+    // has painted the new listing.
+    void moveTo(const std::string& directory) {
+        const int before = fileListPaints_.paints();
+        directories_.setDirectory(directory);
+        fileListPaints_.waitForPaint(before);
+    }
+
+    // FILE HEADER, the header typed and committed, START RENAME offered.
+    void prepareHeader(const QString& header) {
+        Find<QAbstractButton>("ButtonFILEHEADER").click();
+        Find<QLineEdit>("MaskEdit1").setText(header);
+        form_.MaskEdit1Exit();
+        QCoreApplication::processEvents();
+    }
+
+    // START RENAME; returns once the file list has painted the re-read list.
+    void startRename() {
+        const int before = fileListPaints_.paints();
+        Find<QAbstractButton>("ButtonSTARTRENAME").click();
+        fileListPaints_.waitForPaint(before);
+    }
+
+    std::size_t listed() const { return files_.listing().Count(); }
+
+private:
+    template <class Control>
+    Control& Find(const char* name) {
+        auto* control = form_.findChild<Control*>(name);
+        if (control == nullptr) {
+            std::fprintf(stderr, "the window has no %s\n", name);
+            std::exit(1);
+        }
+        return *control;
+    }
+
+    ui::TFormTFHRNFMENU form_;
+    ui::DirectoryList& directories_;
+    ui::FileList& files_;
+    PaintCounter fileListPaints_;
+};
+
+// Both programs start in the current directory, on a server of their own;
+// their logs go to `logs`.
+void BenchStartUp(const std::string& logs) {
+    if (!e2e::XvfbAvailable()) {
+        std::printf("StartUp skipped: Xvfb is not installed\n");
+        return;
+    }
+    try {
+        e2e::XServer server({1024, 768}, e2e::XServer::WindowManager::Bare, logs);
+        bench::FirstPaintClock clock(server);
+        const auto firstPaint = [&](const char* program) {
+            const std::optional<double> seconds = clock.measure(program, logs + "/program.log");
+            if (!seconds)
+                throw std::runtime_error(std::string(program) + " did not paint:\n" +
+                                         e2e::LogTail(logs + "/program.log"));
+            return *seconds;
+        };
+        // One start of each first, so that both find their libraries in the
+        // page cache.
+        firstPaint(PROGRAM_PATH);
+        firstPaint(MINIMAL_PATH);
+        Compare(
+            "StartUp", kStartUpRounds, [&] { return firstPaint(PROGRAM_PATH); },
+            [&] { return firstPaint(MINIMAL_PATH); });
+    } catch (const std::exception& error) {
+        std::printf("StartUp skipped: %s\n", error.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The window needs no screen to be measured.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* root = std::getenv("BENCH_DIR");
+    const std::string base = root != nullptr ? root : ".";
+    const std::string files = MakeDirectory(base + "/bench-window-XXXXXX");
+    const std::string empty = MakeDirectory(base + "/bench-window-empty-XXXXXX");
+    const std::string logs = MakeDirectory(base + "/bench-window-logs-XXXXXX");
+
+    // The programs start in the directory the user started them in: here
+    // an empty one, so that the window is quickly up.
+    if (::chdir(empty.c_str()) != 0) return 1;
+    BenchStartUp(logs);
+
+    MakeFiles(files);
+    QApplication application(argc, argv);
+    PrintedDialogs dialogs;
+    Window window(dialogs);
+    core::FileSystem& fs = core::SystemFileSystem();
+    NullDialog dialog;
+    core::DirectoryListing listing;
+
+    Compare(
+        "DirectoryChange", kRounds,
+        [&] {
+            window.moveTo(empty);
+            return Seconds([&] { window.moveTo(files); });
+        },
+        [&] { return Seconds([&] { core::ReadListing(fs, files, listing); }); });
+    if (window.listed() != kFiles) std::fprintf(stderr, "the file list shows %zu files\n", window.listed());
+
+    // Each round puts one more letter in front: the window with "P", the
+    // core with "B", so both always rename names of the same length.
+    Compare(
+        "StartRename", kRounds,
+        [&] {
+            window.moveTo(files);  // the core renamed the files behind the window's back
+            window.prepareHeader("P");
+            return Seconds([&] { window.startRename(); });
+        },
+        [&] {
+            core::ReadListing(fs, files, listing);
+            return Seconds([&] { core::PrefixAll({fs, dialog}, listing, "B"); });
+        });
+
+    std::system(("rm -rf '" + files + "' '" + empty + "' '" + logs + "'").c_str());
+    return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Child processes for the end-to-end tests and the window benchmark: the X
+// server, the window manager and the program under test. Each child runs in
+// a process group of its own and is ended with that group when its owner
+// goes, so a failed test never leaves a server or a window behind.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+struct Launch {
+    std::vector<std::string> argv = {};         // argv[0] is looked up in PATH
+    std::vector<std::string> environment = {};  // "NAME=value", added to or replacing this process's own
+    std::string workingDirectory = {};          // empty: this process's
+    std::string logFile = {};                   // stdout and stderr go here; empty: /dev/null
+    int inheritedFd = -1;                       // one descriptor the child keeps open
+};
+
+class ChildProcess {
+public:
+    explicit ChildProcess(const Launch& launch);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // The exit status (or 128 + signal) once the child has ended within
+    // `timeout`; nothing while it still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    // SIGTERM to the whole group, SIGKILL after a grace period.
+    void stop();
+
+private:
+    bool reap(int options);
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// The full path of a program found in PATH, or empty.
+std::string FindProgram(const std::string& name);
+
+// Runs a command to its end and returns its exit status; a command still
+// running after `timeout` is killed and counts as failed.
+int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               std::chrono::milliseconds timeout = 10s);
+
+// Polls `condition` until it holds or `timeout` has passed; tells which.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms);
+
+// Reads what a file descriptor delivers up to the first newline, waiting at
+// most `timeout`; nothing when the line did not come in time.
+std::optional<std::string> ReadLine(int fd, std::chrono::milliseconds timeout);
+
+// The last lines of a log file, for the message of a failed test.
+std::string LogTail(const std::string& path, int lines = 30);
+
+}  // namespace e2e
+
+#include <thread>
+
+template <class Condition>
+bool e2e::WaitUntil(Condition condition, std::chrono::milliseconds timeout, std::chrono::milliseconds step) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(step);
+    }
+}

@@ -1,0 +1,196 @@
+#include "program.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "geometry/layout_table.h"
+
+namespace e2e {
+namespace {
+
+// The group box each control inside one lies in; every other control of
+// the layout table lies directly on Panel1.
+const std::map<std::string_view, std::string_view>& ParentGroups() {
+    static const std::map<std::string_view, std::string_view> parents = [] {
+        std::map<std::string_view, std::string_view> map;
+        const auto put = [&](std::string_view group, std::initializer_list<std::string_view> controls) {
+            for (std::string_view control : controls) map.emplace(control, group);
+        };
+        put("GroupBox1", {"Label2", "Label3", "Label1", "Edit1", "Edit2", "ButtonFILEHEADER", "MaskEdit1",
+                          "ButtonSTARTRENAME", "ButtonCANCELHEADER"});
+        put("GroupBox2", {"Label4", "Label6", "Edit3", "MaskEdit2", "ButtonCONFIRMCHANGE", "ButtonCANCELCHANGE"});
+        put("GroupBox3", {"Label5", "Label7", "Label8", "Label9", "Edit4", "Edit5", "MaskEdit3", "ButtonSTARTAMENDHEAD",
+                          "MaskEdit4", "ButtonCANCELAMENDHEAD"});
+        put("GroupBox4", {"Image2", "Label14", "Memo1", "ButtonCLOSEHELP"});
+        return map;
+    }();
+    return parents;
+}
+
+// Design sizes of the controls whose size activation leaves alone: the
+// fields keep them on every screen; labels size themselves to their caption,
+// so theirs are close, and good enough to click in the middle.
+QSize DesignSize(std::string_view control) {
+    static const std::map<std::string_view, QSize> sizes{
+        {"Label10", {101, 16}},    {"Label11", {139, 16}},   {"Label12", {182, 16}},   {"Label13", {283, 16}},
+        {"Label15", {38, 16}},     {"Label2", {54, 16}},     {"Label3", {57, 16}},     {"Label1", {111, 16}},
+        {"Edit1", {273, 24}},      {"Edit2", {57, 24}},      {"MaskEdit1", {121, 24}}, {"Label4", {248, 16}},
+        {"Label6", {266, 16}},     {"Edit3", {273, 24}},     {"MaskEdit2", {265, 24}}, {"Label5", {54, 16}},
+        {"Label7", {57, 16}},      {"Label8", {86, 16}},     {"Label9", {77, 16}},     {"Edit4", {273, 24}},
+        {"Edit5", {57, 24}},       {"MaskEdit3", {121, 24}}, {"MaskEdit4", {121, 24}}, {"Label14", {367, 16}},
+        {"StatusBar1", {798, 19}},
+    };
+    const auto found = sizes.find(control);
+    return found != sizes.end() ? found->second : QSize();
+}
+
+const geometry::LayoutRow& RowOf(const std::vector<geometry::LayoutRow>& layout, std::string_view control) {
+    for (const geometry::LayoutRow& row : layout)
+        if (row.control == control) return row;
+    throw std::invalid_argument("no control " + std::string(control) + " in the layout table");
+}
+
+std::string Env(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+QRect ControlRect(std::string_view control, int screenHeight) {
+    const std::vector<geometry::LayoutRow> layout = geometry::ComputeLayout(screenHeight);
+    const geometry::LayoutRow& row = RowOf(layout, control);
+    const QSize design = DesignSize(control);
+    QRect rect(row.left.value_or(0), row.top.value_or(0), row.width.value_or(design.width()),
+               row.height.value_or(design.height()));
+    const auto parent = ParentGroups().find(control);
+    if (parent != ParentGroups().end()) {
+        const geometry::LayoutRow& group = RowOf(layout, parent->second);
+        rect.translate(group.left.value_or(0), group.top.value_or(0));
+    }
+    return rect;
+}
+
+RunningProgram::RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
+                               const std::string& logFile)
+    : server_(server), logFile_(logFile) {
+    std::vector<std::string> environment = server.clientEnvironment();
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    process_ = std::make_unique<ChildProcess>(Launch{
+        .argv = {program},
+        .environment = environment,
+        .workingDirectory = workingDirectory,
+        .logFile = logFile,
+    });
+
+    XConnection& x = server.connection();
+    const bool shown = WaitUntil(
+        [&] {
+            if (!process_->running()) return true;
+            const std::vector<WindowId> windows = x.viewableWindows(kWindowTitle);
+            if (!windows.empty()) window_ = windows.front();
+            return !windows.empty();
+        },
+        30s);
+    if (!process_->running()) throw std::runtime_error("the program ended at its start:\n" + LogTail(logFile));
+    if (!shown) throw std::runtime_error("the program's window did not show:\n" + LogTail(logFile));
+    // The window manager activates a new window; the program lays its
+    // controls out on activation, so before that they are not where the
+    // layout puts them.
+    if (!WaitUntil([&] { return x.focusWindow() == window_; }, 10s))
+        throw std::runtime_error("the program's window was not activated:\n" + LogTail(logFile));
+}
+
+QRect RunningProgram::clientRect() { return server_.connection().clientRect(window_); }
+
+QRect RunningProgram::controlRect(std::string_view control) {
+    return ControlRect(control, server_.screenSize().height()).translated(clientRect().topLeft());
+}
+
+QPoint RunningProgram::controlCentre(std::string_view control) { return controlRect(control).center(); }
+
+QPoint RunningProgram::listRow(std::string_view list, int row) {
+    // The list's frame takes a couple of pixels; the middle of a row is
+    // well inside it.
+    const QRect rect = controlRect(list);
+    return {rect.left() + 24, rect.top() + 2 + row * kListItemHeight + kListItemHeight / 2};
+}
+
+void RunningProgram::xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    const int status = RunCommand(arguments, server_.clientEnvironment(), 20s);
+    if (status != 0)
+        throw std::runtime_error("xdotool " + arguments.at(1) + " failed with status " + std::to_string(status));
+}
+
+void RunningProgram::click(QPoint point) {
+    xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
+}
+
+void RunningProgram::doubleClick(QPoint point) {
+    xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "--repeat", "2",
+             "--delay", "80", "1"});
+}
+
+void RunningProgram::type(std::string_view text) { xdotool({"type", "--delay", "20", "--", std::string(text)}); }
+
+void RunningProgram::key(std::string_view keys) { xdotool({"key", "--delay", "20", "--", std::string(keys)}); }
+
+bool RunningProgram::dialogShown() { return !server_.connection().viewableWindows(kDialogTitle).empty(); }
+
+bool RunningProgram::waitForDialog(std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return dialogShown(); }, timeout);
+}
+
+bool RunningProgram::closeDialog() {
+    XConnection& x = server_.connection();
+    const std::vector<WindowId> dialogs = x.viewableWindows(kDialogTitle);
+    if (dialogs.empty()) return false;
+    const WindowId dialog = dialogs.front();
+    // The window manager gives a new modal dialog the focus; the key must
+    // not go to the main window instead.
+    if (!WaitUntil([&] { return x.focusWindow() == dialog; }, 5s))
+        xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+    key("Return");
+    return WaitUntil([&] { return !dialogShown(); }, 10s);
+}
+
+bool RunningProgram::waitForStillScreen(std::chrono::milliseconds timeout) {
+    XConnection& x = server_.connection();
+    QImage last = x.grabScreen();
+    return WaitUntil(
+        [&] {
+            QImage now = x.grabScreen();
+            const bool still = now == last;
+            last = std::move(now);
+            return still;
+        },
+        timeout, 50ms);
+}
+
+std::string RunningProgram::screenshot(const std::string& name) {
+    waitForStillScreen();
+    const std::string path = TestOutputDirectory() + "/" + name + ".png";
+    server_.connection().grabScreen().save(QString::fromStdString(path));
+    return path;
+}
+
+std::string TestOutputDirectory() {
+    const std::string directory = Env("TEST_OUTPUT_DIR", std::filesystem::current_path().string());
+    std::filesystem::create_directories(directory);
+    return directory;
+}
+
+std::string FreshTemporaryDirectory(const std::string& name) {
+    const std::filesystem::path base = Env("TEST_TMPDIR", std::filesystem::temp_directory_path().string());
+    const std::filesystem::path directory = base / name;
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    // The program shows the directory as the system reports it, links
+    // resolved; so do the tests.
+    return std::filesystem::canonical(directory).string();
+}
+
+}  // namespace e2e

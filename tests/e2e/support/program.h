@@ -1,0 +1,100 @@
+#pragma once
+// The built program, running on a private X server and driven as a user
+// would drive it: synthesized mouse and keyboard input (xdotool) at the
+// places on screen where the window's controls are.
+//
+// Where a control is follows from the window's own rules: the window fills
+// the screen and every control of the activation layout table sits at its
+// design position scaled by the screen height over 600, relative to its
+// parent (a group box, or Panel1, which fills the window's client area).
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "process.h"
+#include "x_server.h"
+
+namespace e2e {
+
+// The program's caption, and that of its message dialogs and error reports.
+inline constexpr std::string_view kWindowTitle = "Ardeno Tabrin 1.1";
+inline constexpr std::string_view kDialogTitle = "Ardeno Tabrin";
+
+// Item height of the directory and file lists, in pixels at every screen size.
+inline constexpr int kListItemHeight = 16;
+
+// A control's rectangle in the window's client area on a screen
+// `screenHeight` pixels high. Controls whose size the layout leaves alone
+// (entry fields, labels) get their design size.
+QRect ControlRect(std::string_view control, int screenHeight);
+
+class RunningProgram {
+public:
+    // Starts `program` with `workingDirectory` as its current directory and
+    // waits until its window is shown and activated. Throws when it does not
+    // come up in time.
+    RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
+                   const std::string& logFile);
+
+    ChildProcess& process() { return *process_; }
+    WindowId window() const { return window_; }
+    const std::string& logFile() const { return logFile_; }
+
+    // The window's client area on the screen.
+    QRect clientRect();
+    // A control's rectangle and middle on the screen.
+    QRect controlRect(std::string_view control);
+    QPoint controlCentre(std::string_view control);
+    // The middle of the row'th entry of the directory or file list.
+    QPoint listRow(std::string_view list, int row);
+
+    void click(QPoint point);
+    void click(std::string_view control) { click(controlCentre(control)); }
+    void doubleClick(QPoint point);
+    // Types text into the focused control, as key presses.
+    void type(std::string_view text);
+    // One key or chord by its X name: "Return", "ctrl+a".
+    void key(std::string_view keys);
+
+    // Waits for a message dialog of the program to show; false when none
+    // came within `timeout`.
+    bool waitForDialog(std::chrono::milliseconds timeout = 10s);
+    // Presses Enter on the dialog and waits until it has gone.
+    bool closeDialog();
+    bool dialogShown();
+
+    // Waits until the screen has stopped changing (the program has painted
+    // what it was doing); false when it still changed after `timeout`.
+    bool waitForStillScreen(std::chrono::milliseconds timeout = 5s);
+    // Saves the screen, once still, as <TEST_OUTPUT_DIR>/<name>.png; returns
+    // the path.
+    std::string screenshot(const std::string& name);
+    QImage grab(const QRect& area) { return server_.connection().grab(area); }
+
+private:
+    void xdotool(std::vector<std::string> arguments);
+
+    XServer& server_;
+    std::string logFile_;
+    std::unique_ptr<ChildProcess> process_;
+    WindowId window_ = 0;
+};
+
+// The directory where tests leave files for review (created if missing).
+std::string TestOutputDirectory();
+// A fresh, empty directory below TEST_TMPDIR.
+std::string FreshTemporaryDirectory(const std::string& name);
+
+}  // namespace e2e
+
+// Readable values in the tests' failure messages.
+#include <ostream>
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << "x" << size.height(); }
+inline void PrintTo(const QPoint& point, std::ostream* out) { *out << "(" << point.x() << ", " << point.y() << ")"; }
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.width() << "x" << rect.height() << "+" << rect.x() << "+" << rect.y();
+}
