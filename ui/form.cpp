@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,7 +20,9 @@
 #include "platform/directory_list.h"
 #include "platform/drive_chooser.h"
 #include "platform/entry_field.h"
+#include "platform/design_font.h"
 #include "platform/file_list.h"
+#include "platform/group_box.h"
 #include "platform/image_box.h"
 #include "platform/push_button.h"
 #include "platform/status_line.h"
@@ -57,15 +58,6 @@ const QString kNoteText = QStringLiteral(
     "\n"
     " Email to ardeno.tabrin@example.com for enquiry.");
 
-QFont DesignFont(int pixelHeight) {
-    // The font the window was designed with; the desktop's sans stands in
-    // where it is missing.
-    QFont font("MS Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    return font;
-}
-
 template <class Control>
 Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
     control->setObjectName(QString::fromLatin1(name));
@@ -89,8 +81,8 @@ PushButton* Button(QWidget* parent, const char* name, const char* caption, int l
 }
 
 // The panels are opaque: the one on top hides those beneath it.
-QGroupBox* Panel(QWidget* parent, const char* name, const char* title, int left, int top, int width, int height) {
-    auto* panel = Place(new QGroupBox(QString::fromLatin1(title), parent), name, left, top, width, height);
+GroupBox* Panel(QWidget* parent, const char* name, const char* title, int left, int top, int width, int height) {
+    auto* panel = Place(new GroupBox(QString::fromLatin1(title), parent), name, left, top, width, height);
     panel->setAutoFillBackground(true);
     return panel;
 }
@@ -133,6 +125,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     resize(800, 553);
     setUpTabOrder();
     connectHandlers();
+    connect(&frameCheck_, &QTimer::timeout, this, &TFormTFHRNFMENU::checkFrame);
 
     // At start the three file-system controls show the directory the
     // program was started in; the directory and count fields stay empty
@@ -236,7 +229,6 @@ void TFormTFHRNFMENU::createNotePanel() {
     GroupBox4 = Panel(Panel1, "GroupBox4", "Ardeno Tabrin Note", 0, 0, 800, 553);
     GroupBox4->hide();
     Image2 = Place(new ImageBox(GroupBox4), "Image2", 16, 328, 545, 201);
-    Image2->setImage(FileNameRulesPicture());
     Label14 = Caption(GroupBox4, "Label14", "EXTRACT FROM WINDOWS HELP INFO ABOUT FILENAME", 16, 312);
     Memo1 = Place(new QPlainTextEdit(kNoteText, GroupBox4), "Memo1", 16, 24, 769, 281);
     Memo1->setTabChangesFocus(true);
@@ -340,43 +332,40 @@ void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     FormActivate();
     // The window manager frames the window some time after it is shown and
-    // does not always say so by an event: look again a little later too.
-    for (const int ms : {100, 400, 1500})
-        QTimer::singleShot(ms, this, [this] {
-            if (frameFits_ > 0) fitFrameToScreen();
-        });
+    // does not always say so by an event: look again every tenth of a
+    // second, for a few seconds at most, until the frame stands right.
+    frameChecksLeft_ = 30;
+    frameCheck_.start(100);
 }
 
 // The first activation sizes the window as it is shown, before the window
 // manager has put its frame around it, so the frame then sticks out of the
 // screen and the manager pushes the title bar above its top edge. Once the
-// frame is known (a move, resize or activation that the window system
-// reports), the window is fitted to the screen with it and put back at its
-// place. The manager may still be settling the window then, so this is tried
-// a few times until the frame stands right; afterwards the user's own moves
-// and resizes are left alone.
+// frame is known, the window is fitted to the screen with it and put back at
+// its place; afterwards the user's own moves and resizes are left alone.
 bool TFormTFHRNFMENU::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     const QEvent::Type type = event->type();
     const bool fromWindowSystem =
         event->spontaneous() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate);
-    if (shownOnce_ && frameFits_ > 0 && fromWindowSystem) fitFrameToScreen();
+    if (frameCheck_.isActive() && fromWindowSystem) checkFrame();
     return handled;
 }
 
-void TFormTFHRNFMENU::fitFrameToScreen() {
+void TFormTFHRNFMENU::checkFrame() {
+    if (fitFrameToScreen() || --frameChecksLeft_ <= 0) frameCheck_.stop();
+}
+
+bool TFormTFHRNFMENU::fitFrameToScreen() {
     const QRect frame = frameGeometry();
     const QRect client = geometry();
-    if (frame == client || screen() == nullptr) return;  // no frame yet
+    if (frame == client || screen() == nullptr) return false;  // no frame yet
     const QRect wanted(kDesignPosition, screen()->size());
-    if (frame == wanted) {
-        frameFits_ = 0;
-        return;
-    }
-    --frameFits_;
+    if (frame == wanted) return true;
     // The client area inside a frame that covers `wanted`.
     windowHandle()->setGeometry(wanted.adjusted(client.left() - frame.left(), client.top() - frame.top(),
                                                 client.right() - frame.right(), client.bottom() - frame.bottom()));
+    return false;
 }
 
 void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
@@ -392,9 +381,15 @@ void TFormTFHRNFMENU::FormActivate() {
 
 void TFormTFHRNFMENU::ButtonEXITClick() { env_.quit(); }
 
-void TFormTFHRNFMENU::Label15Click() { GroupBox4->show(); }
+void TFormTFHRNFMENU::Label15Click() { showNotePanel(); }
 
-void TFormTFHRNFMENU::Image1Click() { GroupBox4->show(); }
+void TFormTFHRNFMENU::Image1Click() { showNotePanel(); }
+
+void TFormTFHRNFMENU::showNotePanel() {
+    // The rules picture is drawn when first needed, not at start-up.
+    if (Image2->image().isNull()) Image2->setImage(FileNameRulesPicture());
+    GroupBox4->show();
+}
 
 void TFormTFHRNFMENU::ButtonCLOSEHELPClick() { GroupBox4->hide(); }
 

@@ -3,6 +3,7 @@
 // header, change and amend panels, the note panel and the status line. Every
 // piece of behaviour is an event handler named after its control and event.
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -16,7 +17,6 @@
 #include "platform/volumes.h"
 
 class QFrame;
-class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
@@ -28,6 +28,7 @@ class DirectoryList;
 class DriveChooser;
 class EntryField;
 class FileList;
+class GroupBox;
 class ImageBox;
 class PushButton;
 class ReadOnlyField;
@@ -123,14 +124,17 @@ private:
     void setStatus(const QString& text);
     core::Services services();
     void ShowPreview(const std::string& fullPath);
-    void fitFrameToScreen();
+    void checkFrame();
+    bool fitFrameToScreen();
+    void showNotePanel();
 
     FormEnvironment env_;
     Messages messages_{*this};
     core::SharedState state_;
     VolumeDirectories volumes_;
     bool shownOnce_ = false;
-    int frameFits_ = 6;  // tries left to fit the framed window to the screen
+    QTimer frameCheck_;       // fits the window to the screen once it is framed
+    int frameChecksLeft_ = 0;
 
     QFrame* Panel1 = nullptr;
     ImageBox* Image1 = nullptr;
@@ -145,7 +149,7 @@ private:
     FileList* FileListBox1 = nullptr;
     PushButton* ButtonEXIT = nullptr;
 
-    QGroupBox* GroupBox1 = nullptr;
+    GroupBox* GroupBox1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label1 = nullptr;
@@ -156,7 +160,7 @@ private:
     PushButton* ButtonSTARTRENAME = nullptr;
     PushButton* ButtonCANCELHEADER = nullptr;
 
-    QGroupBox* GroupBox2 = nullptr;
+    GroupBox* GroupBox2 = nullptr;
     QLabel* Label4 = nullptr;
     QLabel* Label6 = nullptr;
     ReadOnlyField* Edit3 = nullptr;
@@ -166,7 +170,7 @@ private:
 
     PushButton* ButtonAMENDHEADER = nullptr;
 
-    QGroupBox* GroupBox3 = nullptr;
+    GroupBox* GroupBox3 = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* Label7 = nullptr;
     QLabel* Label8 = nullptr;
@@ -180,7 +184,7 @@ private:
 
     StatusLine* StatusBar1 = nullptr;
 
-    QGroupBox* GroupBox4 = nullptr;
+    GroupBox* GroupBox4 = nullptr;
     ImageBox* Image2 = nullptr;
     QLabel* Label14 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;

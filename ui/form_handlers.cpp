@@ -2,7 +2,6 @@
 // header to every file, amending a word in every file name, and renaming
 // one file.
 
-#include <QGroupBox>
 #include <QKeyEvent>
 
 #include "core/batch_rename.h"
@@ -12,6 +11,7 @@
 #include "platform/drive_chooser.h"
 #include "platform/entry_field.h"
 #include "platform/file_list.h"
+#include "platform/group_box.h"
 #include "platform/image_box.h"
 #include "platform/push_button.h"
 #include "platform/status_line.h"

@@ -4,18 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/design_font.h"
+
 namespace ui {
-namespace {
-
-QFont SansFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont font("MS Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-}  // namespace
 
 QImage LogoPicture() {
     QImage image(150, 54, QImage::Format_ARGB32_Premultiplied);
@@ -26,10 +17,10 @@ QImage LogoPicture() {
     sky.setColorAt(1, QColor(0x0b, 0x24, 0x4a));
     painter.fillRect(image.rect(), sky);
     painter.setPen(QColor(0xff, 0xd2, 0x4a));
-    painter.setFont(SansFont(26, QFont::Bold));
+    painter.setFont(DesignFont(26, QFont::Bold));
     painter.drawText(QRect(0, 2, 150, 34), Qt::AlignCenter, "Ardeno");
     painter.setPen(Qt::white);
-    painter.setFont(SansFont(13, QFont::Bold));
+    painter.setFont(DesignFont(13, QFont::Bold));
     painter.drawText(QRect(0, 34, 150, 18), Qt::AlignCenter, "T A B R I N");
     return image;
 }
@@ -42,11 +33,11 @@ QImage FileNameRulesPicture() {
     painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
 
     painter.setPen(QColor(0x00, 0x33, 0x99));
-    painter.setFont(SansFont(15, QFont::Bold));
+    painter.setFont(DesignFont(15, QFont::Bold));
     painter.drawText(QRect(12, 8, 520, 22), Qt::AlignLeft | Qt::AlignVCenter, "To rename a file or folder");
 
     painter.setPen(Qt::black);
-    painter.setFont(SansFont(13));
+    painter.setFont(DesignFont(13));
     const char* steps[] = {
         "1.  Select the file or folder you want to rename.",
         "2.  Choose Rename from the File menu.",
@@ -58,9 +49,9 @@ QImage FileNameRulesPicture() {
         y += 22;
     }
 
-    painter.setFont(SansFont(13, QFont::Bold));
+    painter.setFont(DesignFont(13, QFont::Bold));
     painter.drawText(QRect(12, y + 8, 520, 20), Qt::AlignLeft | Qt::AlignVCenter, "Note");
-    painter.setFont(SansFont(13));
+    painter.setFont(DesignFont(13));
     painter.drawText(QRect(24, y + 30, 508, 60), Qt::AlignLeft | Qt::TextWordWrap,
                      "A file name can contain up to 255 characters, including spaces. "
                      "It cannot contain any of the following characters:\n"

@@ -218,6 +218,7 @@ TEST_F(WindowTest, NoteTextIsTheToolsGuide) {
     EXPECT_EQ(lines[13], " Remember to watch the indication in the Status Bar at the bottom.");
     EXPECT_TRUE(lines[15].startsWith(" Email to ") && lines[15].endsWith(" for enquiry.")) << lines[15].toStdString();
     EXPECT_FALSE(control<ui::ImageBox>("Image1")->image().isNull());
+    form().Label15Click();  // the rules picture is drawn when the note is first opened
     EXPECT_EQ(control<ui::ImageBox>("Image2")->image().size(), QSize(544, 206));
 }
 

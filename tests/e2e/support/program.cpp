@@ -101,6 +101,10 @@ RunningProgram::RunningProgram(XServer& server, const std::string& program, cons
     // layout puts them.
     if (!WaitUntil([&] { return x.focusWindow() == window_; }, 10s))
         throw std::runtime_error("the program's window was not activated:\n" + LogTail(logFile));
+    // Once framed, the window is fitted to the screen; clicks before that
+    // could land where a control was a moment ago. (Whether it gets there is
+    // the start test's question; here it is only waited for.)
+    WaitUntil([&] { return x.frameRect(window_).size() == server.screenSize(); }, 10s);
 }
 
 QRect RunningProgram::clientRect() { return server_.connection().clientRect(window_); }
