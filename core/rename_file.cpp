@@ -3,6 +3,8 @@
 
 #include "core/rename_file.h"
 
+#include "core/path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -11,20 +13,6 @@
 
 namespace core {
 namespace {
-
-std::string_view BaseName(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The directory that holds `path`, as written: "." for a bare name, "/" for
-// a name at the root.
-std::string ParentOf(std::string_view path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string_view::npos) return ".";
-    while (slash > 0 && path[slash - 1] == '/') --slash;
-    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
-}
 
 std::string Absolute(FileSystem& fs, const std::string& path) {
     if (path.starts_with('/')) return path;
@@ -37,8 +25,8 @@ std::string Absolute(FileSystem& fs, const std::string& path) {
 // (FUSE FAT among them) hand out inode numbers by spelling, so equal absolute
 // paths count as well as equal identities.
 bool InSameDirectory(FileSystem& fs, std::string_view a, std::string_view b) {
-    const std::string parentA = Absolute(fs, ParentOf(a));
-    const std::string parentB = Absolute(fs, ParentOf(b));
+    const std::string parentA = Absolute(fs, DirectoryPart(a));
+    const std::string parentB = Absolute(fs, DirectoryPart(b));
     if (parentA == parentB) return true;
     FileId idA, idB;  // "dir/." follows a link to the directory itself
     return fs.identify(parentA + "/.", idA) == 0 && fs.identify(parentB + "/.", idB) == 0 && idA == idB;
@@ -97,7 +85,7 @@ int RenameWithoutReplacing(FileSystem& fs, const std::string& from, const std::s
 // driver reports success and keeps the old spelling), so the file goes
 // through a free temporary name of the same directory.
 int RenameThroughTemporary(FileSystem& fs, const std::string& from, const std::string& to) {
-    const std::string prefix = ParentOf(to) + "/.rename-" + std::to_string(::getpid()) + "-";
+    const std::string prefix = DirectoryPart(to) + "/.rename-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = prefix + std::to_string(attempt);
         const int first = RenameWithoutReplacing(fs, from, temporary);
@@ -119,10 +107,10 @@ RenameResult RenameFile(FileSystem& fs, const std::string& from, const std::stri
     // The new name exists. It may be the file itself: the same entry (a
     // rename onto its own name, which changes nothing), or the same entry
     // spelled in another letter case on a case-insensitive file system.
-    const std::string_view oldName = BaseName(from);
-    const std::string_view newName = BaseName(to);
+    const std::string_view oldName = FileNamePart(from);
+    const std::string_view newName = FileNamePart(to);
     if (oldName == newName) return {0};
-    if (EqualIgnoringAsciiCase(oldName, newName) && !DirectoryHoldsExactly(fs, ParentOf(to), newName))
+    if (EqualIgnoringAsciiCase(oldName, newName) && !DirectoryHoldsExactly(fs, DirectoryPart(to), newName))
         return {RenameThroughTemporary(fs, from, to)};
     return {EEXIST};
 }

@@ -1,16 +1,10 @@
 #include "core/single_rename.h"
 
+#include "core/path.h"
 #include "core/rename_file.h"
 
 namespace core {
 namespace {
-
-// The file-name part of a path: what follows its last "/". Dots in the
-// directory part never make an extension.
-std::string_view FileNamePart(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // Drops trailing dots and spaces, one message per character dropped.
 void DropTrailingDotsAndSpaces(std::string& name, MessageDialog& dialog) {
