@@ -1,6 +1,10 @@
 #include "core/batch_rename.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "core/path.h"
 
 namespace core {
 namespace {
@@ -11,16 +15,62 @@ std::size_t FindFirst(std::string_view name, std::string_view word) {
     return word.empty() ? std::string_view::npos : name.find(word);
 }
 
-bool Contains(std::string_view name, std::string_view word) {
-    return FindFirst(name, word) != std::string_view::npos;
+bool Contains(std::string_view name, std::string_view word) { return FindFirst(name, word) != std::string_view::npos; }
+
+// Whether the cause of a failed rename is one that every remaining file of
+// the batch would meet too, so that going on would only repeat the dialog.
+bool EveryFileWouldFail(FileSystem& fs, const DirectoryListing& listing, const std::string& oldName, Result failure) {
+    switch (failure.error()) {
+        case EROFS:   // a read-only volume or a write-protected card
+        case EACCES:  // a directory that cannot be written
+        case ENOSPC:  // a full volume
+        case EDQUOT:
+        case ENOTDIR:  // the new name's directory is a file
+            return true;
+        case ENOENT: {  // the new name's directory is missing, unless the file itself has gone
+            FileId id;
+            return fs.identify(listing.FullPath(oldName), id) == 0;
+        }
+        default:
+            return false;
+    }
+}
+
+// Renames the names of `names` that `newNameOf` gives a new name for, in
+// order, then re-reads the listing. `sharedFailure` marks a failure that
+// stops the batch whatever its cause.
+template <class NewNameOf>
+RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf newNameOf, bool sharedFailure) {
+    // The names as they stand now; the listing is re-read only at the end.
+    const std::vector<std::string>& names = listing.Names;
+    RenameReport report;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::optional<std::string> newName = newNameOf(names[i]);
+        if (newName) {
+            const Result result = RenameListed(services, listing, names[i], *newName);
+            if (result.ok()) {
+                ++report.renamed;
+            } else {
+                ++report.failed;
+                if (sharedFailure || EveryFileWouldFail(services.fs, listing, names[i], result)) {
+                    report.stoppedBy = result;
+                    break;
+                }
+            }
+        }
+        if (services.progress != nullptr) services.progress->advanced(i + 1, names.size());
+    }
+    report.reread = RefreshList(services.fs, listing);
+    return report;
 }
 
 }  // namespace
 
-void PrefixAll(Services services, DirectoryListing& listing, const std::string& header) {
-    // The names as they stand now; the listing is re-read only at the end.
-    for (const std::string& name : listing.Names) RenameListed(services, listing, name, header + name);
-    RefreshList(services.fs, listing);
+RenameReport PrefixAll(Services services, DirectoryListing& listing, const std::string& header) {
+    // A header whose file-name part starts with "." would hide every file.
+    const bool hidesEveryName = FileNamePart(header).starts_with('.');
+    return RenameEach(
+        services, listing, [&header](const std::string& name) { return std::optional(header + name); }, hidesEveryName);
 }
 
 std::string ReplaceFirst(std::string_view name, std::string_view word, std::string_view replacement) {
@@ -37,11 +87,15 @@ bool FindWordMissing(const DirectoryListing& listing, std::string_view word) {
                        [word](const std::string& name) { return !Contains(name, word); });
 }
 
-void ReplaceFirstInAll(Services services, DirectoryListing& listing, const std::string& word,
-                       const std::string& replacement) {
-    for (const std::string& name : listing.Names)
-        if (Contains(name, word)) RenameListed(services, listing, name, ReplaceFirst(name, word, replacement));
-    RefreshList(services.fs, listing);
+RenameReport ReplaceFirstInAll(Services services, DirectoryListing& listing, const std::string& word,
+                               const std::string& replacement) {
+    return RenameEach(
+        services, listing,
+        [&](const std::string& name) -> std::optional<std::string> {
+            if (!Contains(name, word)) return std::nullopt;  // passed over silently
+            return ReplaceFirst(name, word, replacement);
+        },
+        false);
 }
 
 }  // namespace core

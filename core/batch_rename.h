@@ -1,16 +1,19 @@
 #pragma once
 // The two batch operations: a header in front of every name, and a word
 // replaced in every name. Both rename in list order, report each file that
-// cannot be renamed and go on, and re-read the listing at the end.
-
-#include "core/directory_listing.h"
+// cannot be renamed and go on, and re-read the listing at the end. A failure
+// whose cause every remaining file shares (a read-only or full volume, a
+// directory that cannot be written, a new name's directory that is missing,
+// a header that would hide every file) stops the batch after its one dialog.
 
 #include <string>
 #include <string_view>
 
+#include "core/directory_listing.h"
+
 namespace core {
 
-void PrefixAll(Services services, DirectoryListing& listing, const std::string& header);
+[[nodiscard]] RenameReport PrefixAll(Services services, DirectoryListing& listing, const std::string& header);
 
 // `name` with the first occurrence of `word` replaced; unchanged when `word`
 // does not occur (an empty word never occurs).
@@ -19,7 +22,7 @@ std::string ReplaceFirst(std::string_view name, std::string_view word, std::stri
 // True when at least one listed name does not contain `word`.
 bool FindWordMissing(const DirectoryListing& listing, std::string_view word);
 
-void ReplaceFirstInAll(Services services, DirectoryListing& listing, const std::string& word,
-                       const std::string& replacement);
+[[nodiscard]] RenameReport ReplaceFirstInAll(Services services, DirectoryListing& listing, const std::string& word,
+                                             const std::string& replacement);
 
 }  // namespace core

@@ -1,35 +1,32 @@
 #include "core/directory_listing.h"
 
-#include "core/rename_file.h"
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
+
+#include "core/path.h"
+#include "core/rename_file.h"
 
 namespace core {
 namespace {
 
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
     std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return table;
 }
 constexpr auto kFold = MakeFoldTable();
 
-bool IsHidden(std::string_view name) {
-    return name.starts_with('.');
-}
-
 // The visible entries of `dir` of one kind, sorted in list order.
-int ReadSortedNames(FileSystem& fs, const std::string& dir, EntryKind kind, std::vector<std::string>& names) {
+Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, const std::string& dir, EntryKind kind) {
     std::vector<DirEntry> entries;
-    if (int error = fs.listDirectory(dir, entries)) return error;
-    names.clear();
+    if (int error = fs.listDirectory(dir, entries)) return Result(error);
+    std::vector<std::string> names;
     names.reserve(entries.size());
     for (DirEntry& entry : entries)
-        if (entry.kind == kind && !IsHidden(entry.name)) names.push_back(std::move(entry.name));
+        if (entry.kind == kind && IsListableName(entry.name)) names.push_back(std::move(entry.name));
     std::sort(names.begin(), names.end(), NameLess);
-    return 0;
+    return names;
 }
 
 }  // namespace
@@ -52,32 +49,38 @@ bool NameLess(std::string_view a, std::string_view b) {
     return a < b;  // same letters: the exact bytes decide
 }
 
-int ReadListing(FileSystem& fs, const std::string& directory, DirectoryListing& listing) {
-    if (int error = fs.changeDirectory(directory)) return error;
-    std::string current;
-    if (int error = fs.currentDirectory(current)) return error;
-    std::vector<std::string> names;
-    if (int error = ReadSortedNames(fs, current, EntryKind::File, names)) return error;
-    listing.Directory = std::move(current);
-    listing.Names = std::move(names);
-    return 0;
+Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory) {
+    if (int error = fs.changeDirectory(directory)) return Result(error);
+    DirectoryListing listing;
+    if (int error = fs.currentDirectory(listing.Directory)) return Result(error);
+    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.Directory, EntryKind::File);
+    if (!names.ok()) return names.result();
+    listing.Names = std::move(names).value();
+    return listing;
 }
 
-int RefreshList(FileSystem& fs, DirectoryListing& listing) {
-    const int error = ReadSortedNames(fs, listing.Directory, EntryKind::File, listing.Names);
-    if (error != 0) listing.Names.clear();
-    return error;
+Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
+    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.Directory, EntryKind::File);
+    if (names.ok())
+        listing.Names = std::move(names).value();
+    else
+        listing.Names.clear();
+    return names.result();
 }
 
-int ListSubdirectories(FileSystem& fs, const std::string& directory, std::vector<std::string>& names) {
-    return ReadSortedNames(fs, directory, EntryKind::Directory, names);
+Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory) {
+    return ReadSortedNames(fs, directory, EntryKind::Directory);
 }
 
-bool RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
-                  const std::string& newName) {
-    if (RenameFile(services.fs, listing.FullPath(oldName), listing.FullPath(newName)).ok()) return true;
-    services.dialog.show(oldName + " cannot be renamed");
-    return false;
+bool IsListableName(std::string_view name) { return !name.empty() && !name.starts_with('.'); }
+
+Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
+                    const std::string& newName) {
+    const Result result = IsListableName(FileNamePart(newName))
+                              ? RenameFile(services.fs, listing.FullPath(oldName), listing.FullPath(newName))
+                              : Result(EINVAL);
+    if (!result.ok()) services.dialog.show(oldName + " cannot be renamed");
+    return result;
 }
 
 bool HasProgramFiles(const DirectoryListing& listing) {

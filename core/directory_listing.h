@@ -2,20 +2,39 @@
 // The directory being worked on, its files, and the per-file rename step and
 // guard that the batch operations share.
 
-#include "core/file_system.h"
-#include "core/message_dialog.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/file_system.h"
+#include "core/message_dialog.h"
+#include "core/result.h"
+
 namespace core {
+
+// Told how far a batch has come, after each file.
+class BatchProgress {
+public:
+    virtual ~BatchProgress() = default;
+    virtual void advanced(std::size_t done, std::size_t total) = 0;
+};
 
 // What every operation that renames talks to.
 struct Services {
     FileSystem& fs;
     MessageDialog& dialog;
+    BatchProgress* progress = nullptr;  // may be null
+};
+
+// What an operation that renames did, for the status line.
+struct RenameReport {
+    std::size_t renamed = 0;  // files that got their new name
+    std::size_t failed = 0;   // files that kept their name, each with its dialog
+    Result stoppedBy;         // the failure that stopped a batch early: one every remaining file would meet
+    Result reread;            // the re-read of the list at the end
+
+    bool stopped() const { return !stoppedBy.ok(); }
 };
 
 struct DirectoryListing {
@@ -36,22 +55,25 @@ bool NameLess(std::string_view a, std::string_view b);
 
 // Makes `directory` the current directory and lists its files: every entry
 // whose name does not start with "." and that is neither a directory (nor a
-// link to one) nor a device, pipe or socket. Returns 0 or an errno value; on
-// failure `listing` is left as it was.
-int ReadListing(FileSystem& fs, const std::string& directory, DirectoryListing& listing);
+// link to one) nor a device, pipe or socket.
+Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory);
 
-// Re-reads the files of listing.Directory. Returns 0 or an errno value; on
-// failure the listing is emptied.
-int RefreshList(FileSystem& fs, DirectoryListing& listing);
+// Re-reads the files of listing.Directory; on failure the listing is emptied.
+Result RefreshList(FileSystem& fs, DirectoryListing& listing);
 
 // The visible sub-directories of `directory` (links to directories included),
-// sorted by NameLess. Returns 0 or an errno value.
-int ListSubdirectories(FileSystem& fs, const std::string& directory, std::vector<std::string>& names);
+// sorted by NameLess.
+Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory);
 
-// Renames one listed file within the listing's directory; on failure shows
-// "<oldName> cannot be renamed" and returns false.
-bool RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
-                  const std::string& newName);
+// Whether the list would show a file of this name: names that start with "."
+// are hidden, and a file renamed to one would be lost from the tool's sight.
+bool IsListableName(std::string_view name);
+
+// Renames one listed file within the listing's directory. A new name that
+// the list would not show is refused with EINVAL. On failure shows
+// "<oldName> cannot be renamed".
+Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
+                    const std::string& newName);
 
 // True when a listed name contains ".exe", ".dll" or ".com" (case-sensitive,
 // anywhere in the name).

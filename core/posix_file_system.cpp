@@ -1,15 +1,16 @@
 // The file-system seam on POSIX (Linux): thin wrappers that return errno.
 
-#include "core/file_system.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "core/file_system.h"
 
 namespace core {
 namespace {

@@ -3,13 +3,14 @@
 
 #include "core/rename_file.h"
 
-#include "core/path.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
+
+#include "core/path.h"
 
 namespace core {
 namespace {
@@ -32,9 +33,7 @@ bool InSameDirectory(FileSystem& fs, std::string_view a, std::string_view b) {
     return fs.identify(parentA + "/.", idA) == 0 && fs.identify(parentB + "/.", idB) == 0 && idA == idB;
 }
 
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -50,9 +49,7 @@ bool DirectoryHoldsExactly(FileSystem& fs, const std::string& dir, std::string_v
 }
 
 // Errors by which link() says that the file system has no hard links.
-bool MeansNoHardLinks(int error) {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
-}
+bool MeansNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
 // The rename step itself: fails with EEXIST whenever `to` exists.
 int RenameWithoutReplacing(FileSystem& fs, const std::string& from, const std::string& to) {
@@ -100,19 +97,19 @@ int RenameThroughTemporary(FileSystem& fs, const std::string& from, const std::s
 
 }  // namespace
 
-RenameResult RenameFile(FileSystem& fs, const std::string& from, const std::string& to) {
+Result RenameFile(FileSystem& fs, const std::string& from, const std::string& to) {
     const int error = RenameWithoutReplacing(fs, from, to);
-    if (error != EEXIST || !InSameDirectory(fs, from, to)) return {error};
+    if (error != EEXIST || !InSameDirectory(fs, from, to)) return Result(error);
 
     // The new name exists. It may be the file itself: the same entry (a
     // rename onto its own name, which changes nothing), or the same entry
     // spelled in another letter case on a case-insensitive file system.
     const std::string_view oldName = FileNamePart(from);
     const std::string_view newName = FileNamePart(to);
-    if (oldName == newName) return {0};
+    if (oldName == newName) return Result();
     if (EqualIgnoringAsciiCase(oldName, newName) && !DirectoryHoldsExactly(fs, DirectoryPart(to), newName))
-        return {RenameThroughTemporary(fs, from, to)};
-    return {EEXIST};
+        return Result(RenameThroughTemporary(fs, from, to));
+    return Result(EEXIST);
 }
 
 }  // namespace core

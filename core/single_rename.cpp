@@ -1,5 +1,7 @@
 #include "core/single_rename.h"
 
+#include <cerrno>
+
 #include "core/path.h"
 #include "core/rename_file.h"
 
@@ -51,10 +53,20 @@ NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const st
     return NameOutcome::ExtensionKept;
 }
 
-void ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
-    if (!RenameFile(services.fs, state.SelectedFile, state.NewName).ok()) services.dialog.show("Error renaming file!");
-    RefreshList(services.fs, listing);
+RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
+    const Result result = IsListableName(FileNamePart(state.NewName))
+                              ? RenameFile(services.fs, state.SelectedFile, state.NewName)
+                              : Result(EINVAL);
+    RenameReport report;
+    if (result.ok()) {
+        report.renamed = 1;
+    } else {
+        report.failed = 1;
+        services.dialog.show("Error renaming file!");
+    }
+    report.reread = RefreshList(services.fs, listing);
     CancelRename(state);
+    return report;
 }
 
 void CancelRename(SharedState& state) {

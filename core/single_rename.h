@@ -2,11 +2,11 @@
 // Renaming one chosen file: the rules for the typed name (trailing dots and
 // spaces, the old extension added or kept, a changed extension warned about).
 
-#include "core/directory_listing.h"
-#include "core/shared_state.h"
-
 #include <string>
 #include <string_view>
+
+#include "core/directory_listing.h"
+#include "core/shared_state.h"
 
 namespace core {
 
@@ -24,8 +24,10 @@ std::string SplitExtension(std::string_view path);
 void BeginRename(SharedState& state, const std::string& fullPath);
 NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const std::string& fieldText);
 // Renames SelectedFile to NewName ("Error renaming file!" on failure),
-// re-reads the listing and clears SelectedFile and NewName.
-void ConfirmRename(Services services, SharedState& state, DirectoryListing& listing);
+// re-reads the listing and clears SelectedFile and NewName. A bare NewName is
+// a name in the listed directory. A new file name that the list would not
+// show (one that starts with ".") is refused.
+[[nodiscard]] RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing);
 void CancelRename(SharedState& state);
 
 }  // namespace core

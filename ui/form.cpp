@@ -17,10 +17,10 @@
 #include "pictures.h"
 #include "platform/byte_text.h"
 #include "platform/clickable_label.h"
+#include "platform/design_font.h"
 #include "platform/directory_list.h"
 #include "platform/drive_chooser.h"
 #include "platform/entry_field.h"
-#include "platform/design_font.h"
 #include "platform/file_list.h"
 #include "platform/group_box.h"
 #include "platform/image_box.h"
@@ -132,7 +132,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     // until the first directory change.
     DriveComboBox1->showVolumeOf(env_.startDirectory);
     DirectoryListBox1->showDirectory(env_.startDirectory);
-    FileListBox1->setDirectory(env_.startDirectory);
+    core::Ignore(FileListBox1->setDirectory(env_.startDirectory), "an unreadable start directory is shown empty");
     DirectoryListBox1->setFocus();
 }
 

@@ -45,7 +45,7 @@ void TFormTFHRNFMENU::DriveComboBox1Change() {
 }
 
 void TFormTFHRNFMENU::DirectoryListBox1Change() {
-    FileListBox1->setDirectory(DirectoryListBox1->directory());
+    core::Ignore(FileListBox1->setDirectory(DirectoryListBox1->directory()), "an unreadable directory is shown empty");
     Edit1->setBytes(FileListBox1->directory());
     Edit2->setText(QString::number(FileListBox1->listing().Count()));
     Image3->hide();
@@ -92,8 +92,9 @@ void TFormTFHRNFMENU::MaskEdit1Exit() {
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
     ButtonCANCELHEADER->hide();
     ButtonSTARTRENAME->hide();
-    FileListBox1->changeListing(
-        [this](core::DirectoryListing& listing) { core::PrefixAll(services(), listing, state_.Header); });
+    const core::RenameReport report = FileListBox1->changeListing(
+        [this](core::DirectoryListing& listing) { return core::PrefixAll(services(), listing, state_.Header); });
+    core::Ignore(report.stoppedBy, "the status line does not tell a stopped run yet");
     MaskEdit1->hide();
     ButtonFILEHEADER->show();
     setStatus("Adding file header done");
@@ -140,9 +141,10 @@ void TFormTFHRNFMENU::MaskEdit4Exit() {
 }
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
-    FileListBox1->changeListing([this](core::DirectoryListing& listing) {
-        core::ReplaceFirstInAll(services(), listing, state_.FindWord, state_.ReplaceWord);
+    const core::RenameReport report = FileListBox1->changeListing([this](core::DirectoryListing& listing) {
+        return core::ReplaceFirstInAll(services(), listing, state_.FindWord, state_.ReplaceWord);
     });
+    core::Ignore(report.stoppedBy, "the status line does not tell a stopped run yet");
     Image3->hide();
     MaskEdit4->hide();
     ButtonSTARTAMENDHEAD->hide();
@@ -213,8 +215,9 @@ void TFormTFHRNFMENU::MaskEdit2Exit() {
 }
 
 void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
-    FileListBox1->changeListing(
-        [this](core::DirectoryListing& listing) { core::ConfirmRename(services(), state_, listing); });
+    const core::RenameReport report = FileListBox1->changeListing(
+        [this](core::DirectoryListing& listing) { return core::ConfirmRename(services(), state_, listing); });
+    core::Ignore(report.stoppedBy, "the status line does not tell a failed rename yet");
     ButtonCONFIRMCHANGE->hide();
     GroupBox2->hide();
     setStatus("Rename file done");  // also after a failed rename, which has had its dialog

@@ -5,8 +5,11 @@
 // The directory is made below BENCH_DIR (default: the current directory), so
 // that the files lie on the file system the user points it at.
 
-#include "core/batch_rename.h"
-#include "core/directory_listing.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,16 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <string>
-#include <strings.h>
-#include <unistd.h>
 #include <vector>
+
+#include "core/batch_rename.h"
+#include "core/directory_listing.h"
 
 // Heap accounting: every operator new of the process goes through here.
 namespace {
@@ -44,9 +45,7 @@ void operator delete(void* p) noexcept {
     heapNow -= static_cast<long long>(::malloc_usable_size(p));
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -55,7 +54,9 @@ constexpr int kRounds = 5;
 
 class NullDialog final : public core::MessageDialog {
 public:
-    void show(std::string_view text) override { std::fprintf(stderr, "unexpected: %.*s\n", int(text.size()), text.data()); }
+    void show(std::string_view text) override {
+        std::fprintf(stderr, "unexpected: %.*s\n", int(text.size()), text.data());
+    }
 };
 
 double Seconds(const std::function<void()>& work) {
@@ -120,7 +121,7 @@ int main() {
     core::DirectoryListing listing;
 
     Compare(
-        "ReadListing", [&] { return Seconds([&] { core::ReadListing(fs, dir, listing); }); },
+        "ReadListing", [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
         [&] { return Seconds([&] { PlainListing(dir); }); });
 
     // Each round puts one more letter in front: the project with "P", the
@@ -128,8 +129,10 @@ int main() {
     Compare(
         "PrefixAll",
         [&] {
-            core::ReadListing(fs, dir, listing);
-            return Seconds([&] { core::PrefixAll({fs, dialog}, listing, "P"); });
+            listing = core::ReadListing(fs, dir).value();
+            return Seconds([&] {
+                core::Ignore(core::PrefixAll({fs, dialog}, listing, "P").stoppedBy, "timed on files that all rename");
+            });
         },
         [&] {
             const auto names = PlainListing(dir);
@@ -139,8 +142,11 @@ int main() {
     Compare(
         "ReplaceFirstInAll",
         [&] {
-            core::ReadListing(fs, dir, listing);
-            return Seconds([&] { core::ReplaceFirstInAll({fs, dialog}, listing, "IMG", "GMI"); });
+            listing = core::ReadListing(fs, dir).value();
+            return Seconds([&] {
+                core::Ignore(core::ReplaceFirstInAll({fs, dialog}, listing, "IMG", "GMI").stoppedBy,
+                             "timed on files that all rename");
+            });
         },
         [&] {
             const auto names = PlainListing(dir);
@@ -152,7 +158,7 @@ int main() {
     listing = {};
     const long long before = heapNow;
     heapPeak = before;
-    core::ReadListing(fs, dir, listing);
+    listing = core::ReadListing(fs, dir).value();
     std::printf("ReadListing peak heap for %zu names: %.1f MB (held after: %.1f MB)\n", listing.Count(),
                 double(heapPeak - before) / 1e6, double(heapNow - before) / 1e6);
 

@@ -246,7 +246,7 @@ int main(int argc, char* argv[]) {
             window.moveTo(empty);
             return Seconds([&] { window.moveTo(files); });
         },
-        [&] { return Seconds([&] { core::ReadListing(fs, files, listing); }); });
+        [&] { return Seconds([&] { listing = core::ReadListing(fs, files).value(); }); });
     if (window.listed() != kFiles) std::fprintf(stderr, "the file list shows %zu files\n", window.listed());
 
     // Each round puts one more letter in front: the window with "P", the
@@ -259,8 +259,10 @@ int main(int argc, char* argv[]) {
             return Seconds([&] { window.startRename(); });
         },
         [&] {
-            core::ReadListing(fs, files, listing);
-            return Seconds([&] { core::PrefixAll({fs, dialog}, listing, "B"); });
+            listing = core::ReadListing(fs, files).value();
+            return Seconds([&] {
+                core::Ignore(core::PrefixAll({fs, dialog}, listing, "B").stoppedBy, "timed on files that all rename");
+            });
         });
 
     std::system(("rm -rf '" + files + "' '" + empty + "' '" + logs + "'").c_str());

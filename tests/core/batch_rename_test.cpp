@@ -1,10 +1,11 @@
 #include "core/batch_rename.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "test_support.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class BatchTest : public testing::Test {
 protected:
     void list(const Names& files) {
         for (const std::string& name : files) dir.addFile(name);
-        ASSERT_EQ(core::ReadListing(fs, dir.path(), listing), 0);
+        ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
     }
     core::Services services() { return {fs, dialog}; }
 
@@ -28,25 +29,26 @@ protected:
     FaultyFileSystem fs;
     RecordingDialog dialog;
     DirectoryListing listing;
+    core::RenameReport report;
 };
 
 using PrefixAllTest = BatchTest;
 
 TEST_F(PrefixAllTest, PutsTheHeaderInFrontOfEveryNameAndReReadsTheList) {
     list({"IMG_0002.JPG", "IMG_0001.JPG"});
-    core::PrefixAll(services(), listing, "May01_");
+    report = core::PrefixAll(services(), listing, "May01_");
     EXPECT_EQ(dir.entries(), (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
     EXPECT_EQ(listing.Names, (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
     EXPECT_EQ(dir.content("May01_IMG_0001.JPG"), "IMG_0001.JPG");
     EXPECT_TRUE(dialog.texts.empty());
 
-    core::PrefixAll(services(), listing, "May01_");
+    report = core::PrefixAll(services(), listing, "May01_");
     EXPECT_EQ(listing.Names, (Names{"May01_May01_IMG_0001.JPG", "May01_May01_IMG_0002.JPG"}));
 }
 
 TEST_F(PrefixAllTest, AHeaderThatNamesAnExistingFileLeavesBothAlone) {
     list({"Xa.jpg", "a.jpg"});
-    core::PrefixAll(services(), listing, "X");
+    report = core::PrefixAll(services(), listing, "X");
     EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
     EXPECT_EQ(dir.entries(), (Names{"XXa.jpg", "a.jpg"}));
     EXPECT_EQ(dir.content("XXa.jpg"), "Xa.jpg");
@@ -58,7 +60,7 @@ TEST_F(PrefixAllTest, ATargetThatAppearsAfterTheListingIsNeverOverwritten) {
     fs.beforeRename = [this](const std::string& from, const std::string&) {
         if (from.ends_with("/a.jpg")) dir.addFile("H_a.jpg");
     };
-    core::PrefixAll(services(), listing, "H_");
+    report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
     EXPECT_EQ(dir.content("H_a.jpg"), "H_a.jpg");
     EXPECT_EQ(dir.content("a.jpg"), "a.jpg");
@@ -67,8 +69,9 @@ TEST_F(PrefixAllTest, ATargetThatAppearsAfterTheListingIsNeverOverwritten) {
 
 TEST_F(PrefixAllTest, OneFileThatCannotBeRenamedStopsNeitherTheOthers) {
     list({"a.jpg", "b.jpg", "c.jpg"});
-    if (!test::MakeImmutable(dir / "b.jpg")) GTEST_SKIP() << "chattr +i is not available here (needs root and ext4-like file system)";
-    core::PrefixAll(services(), listing, "H_");
+    if (!test::MakeImmutable(dir / "b.jpg"))
+        GTEST_SKIP() << "chattr +i is not available here (needs root and ext4-like file system)";
+    report = core::PrefixAll(services(), listing, "H_");
     test::MakeMutable(dir / "b.jpg");
     EXPECT_EQ(dialog.texts, Names{"b.jpg cannot be renamed"});
     EXPECT_EQ(dir.entries(), (Names{"H_a.jpg", "H_c.jpg", "b.jpg"}));
@@ -77,7 +80,7 @@ TEST_F(PrefixAllTest, OneFileThatCannotBeRenamedStopsNeitherTheOthers) {
 TEST_F(PrefixAllTest, AFileDeletedAfterTheListingIsReportedAndTheRestRenamed) {
     list({"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_EQ(std::remove((dir / "b.jpg").c_str()), 0);
-    core::PrefixAll(services(), listing, "H_");
+    report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(dialog.texts, Names{"b.jpg cannot be renamed"});
     EXPECT_EQ(listing.Names, (Names{"H_a.jpg", "H_c.jpg"}));
 }
@@ -85,7 +88,7 @@ TEST_F(PrefixAllTest, AFileDeletedAfterTheListingIsReportedAndTheRestRenamed) {
 TEST_F(PrefixAllTest, ANameMadeTooLongIsReportedAndKept) {
     const std::string longest(255, 'n');
     list({longest, "short.jpg"});
-    core::PrefixAll(services(), listing, "H_");
+    report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(dialog.texts, Names{longest + " cannot be renamed"});
     EXPECT_EQ(dir.entries(), (Names{"H_short.jpg", longest}));
 }
@@ -93,34 +96,35 @@ TEST_F(PrefixAllTest, ANameMadeTooLongIsReportedAndKept) {
 TEST_F(PrefixAllTest, AHeaderWithASlashMovesFilesIntoAnExistingSubdirectoryOnly) {
     dir.addDir("sub");
     list({"a.jpg"});
-    core::PrefixAll(services(), listing, "sub/");
+    report = core::PrefixAll(services(), listing, "sub/");
     EXPECT_EQ(dir.entries("sub"), Names{"a.jpg"});
     EXPECT_EQ(listing.Count(), 0u);
 
     dir.addFile("b.jpg");
-    core::RefreshList(fs, listing);
-    core::PrefixAll(services(), listing, "missing/");
+    ASSERT_TRUE(core::RefreshList(fs, listing).ok());
+    report = core::PrefixAll(services(), listing, "missing/");
     EXPECT_EQ(dialog.texts, Names{"b.jpg cannot be renamed"});
     EXPECT_EQ(listing.Names, Names{"b.jpg"});
+    EXPECT_EQ(report.stoppedBy.error(), ENOENT);
 }
 
 TEST_F(PrefixAllTest, RenamesInvalidUtf8NamesByTheirExactBytes) {
     list({"caf\xE9.jpg", "\xFF\xFE.jpg"});
-    core::PrefixAll(services(), listing, "\xC3\xA9t\xC3\xA9_");
+    report = core::PrefixAll(services(), listing, "\xC3\xA9t\xC3\xA9_");
     EXPECT_EQ(dir.entries(), (Names{"\xC3\xA9t\xC3\xA9_caf\xE9.jpg", "\xC3\xA9t\xC3\xA9_\xFF\xFE.jpg"}));
 }
 
 TEST_F(PrefixAllTest, LeavesHiddenFilesAndSubdirectoriesAlone) {
     dir.addDir("sub");
     list({".hidden", "a.jpg"});
-    core::PrefixAll(services(), listing, "H_");
+    report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(dir.entries(), (Names{".hidden", "H_a.jpg", "sub"}));
 }
 
 TEST_F(PrefixAllTest, AnEmptyDirectoryOnlyReReadsTheList) {
     list({});
     dir.addFile("new.jpg");  // appears before the re-read
-    core::PrefixAll(services(), listing, "H_");
+    report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(fs.renameCalls, 0);
     EXPECT_EQ(listing.Names, Names{"new.jpg"});
 }
@@ -159,7 +163,7 @@ using ReplaceFirstInAllTest = BatchTest;
 
 TEST_F(ReplaceFirstInAllTest, RenamesTheNamesThatHoldTheWordAndPassesOverTheRest) {
     list({"May01_IMG_0001.JPG", "May01_IMG_0002.JPG", "other.jpg"});
-    core::ReplaceFirstInAll(services(), listing, "May01", "Jun02");
+    report = core::ReplaceFirstInAll(services(), listing, "May01", "Jun02");
     EXPECT_EQ(dir.entries(), (Names{"Jun02_IMG_0001.JPG", "Jun02_IMG_0002.JPG", "other.jpg"}));
     EXPECT_EQ(listing.Names, dir.entries());
     EXPECT_TRUE(dialog.texts.empty());
@@ -167,8 +171,8 @@ TEST_F(ReplaceFirstInAllTest, RenamesTheNamesThatHoldTheWordAndPassesOverTheRest
 
 TEST_F(ReplaceFirstInAllTest, AnEmptyResultOrATakenNameIsReportedAndKept) {
     list({"a.jpg", "b.jpg", "word"});
-    core::ReplaceFirstInAll(services(), listing, "word", "");
-    core::ReplaceFirstInAll(services(), listing, "a", "b");
+    report = core::ReplaceFirstInAll(services(), listing, "word", "");
+    report = core::ReplaceFirstInAll(services(), listing, "a", "b");
     EXPECT_EQ(dialog.texts, (Names{"word cannot be renamed", "a.jpg cannot be renamed"}));
     EXPECT_EQ(dir.entries(), (Names{"a.jpg", "b.jpg", "word"}));
     EXPECT_EQ(dir.content("b.jpg"), "b.jpg");
@@ -176,7 +180,7 @@ TEST_F(ReplaceFirstInAllTest, AnEmptyResultOrATakenNameIsReportedAndKept) {
 
 TEST_F(ReplaceFirstInAllTest, AWordReplacedByItselfKeepsEveryName) {
     list({"May01_a.jpg"});
-    core::ReplaceFirstInAll(services(), listing, "May01", "May01");
+    report = core::ReplaceFirstInAll(services(), listing, "May01", "May01");
     EXPECT_TRUE(dialog.texts.empty());
     EXPECT_EQ(dir.entries(), Names{"May01_a.jpg"});
 }

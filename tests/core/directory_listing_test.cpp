@@ -1,11 +1,12 @@
 #include "core/directory_listing.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "test_support.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(ReadListing, ListsOnlyVisibleFilesAndMakesTheDirectoryCurrent) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
 
     DirectoryListing listing;
-    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
     EXPECT_EQ(listing.Directory, dir.path());
     EXPECT_EQ(listing.Names, (Names{"A.jpg", "a.jpg", "b.jpg", "dangling", "link-to-file", "readonly.txt"}));
     EXPECT_EQ(listing.Count(), 6u);
@@ -46,16 +47,16 @@ TEST(ReadListing, ListsOnlyVisibleFilesAndMakesTheDirectoryCurrent) {
 TEST(ReadListing, KeepsTheExactBytesOfUnusualNames) {
     ScratchDir dir;
     const Names unusual = {
-        "caf\xE9.jpg",             // Latin-1, not valid UTF-8
-        "line\nbreak.jpg",         // a newline
-        "-rf.jpg",                 // a leading dash
-        std::string(255, 'x'),     // the longest name Linux stores
-        "\xC3\xA9t\xC3\xA9.jpg",   // valid UTF-8
+        "caf\xE9.jpg",            // Latin-1, not valid UTF-8
+        "line\nbreak.jpg",        // a newline
+        "-rf.jpg",                // a leading dash
+        std::string(255, 'x'),    // the longest name Linux stores
+        "\xC3\xA9t\xC3\xA9.jpg",  // valid UTF-8
     };
     for (const std::string& name : unusual) dir.addFile(name);
 
     DirectoryListing listing;
-    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
     Names sorted = unusual;
     std::sort(sorted.begin(), sorted.end(), core::NameLess);
     EXPECT_EQ(listing.Names, sorted);
@@ -64,7 +65,7 @@ TEST(ReadListing, KeepsTheExactBytesOfUnusualNames) {
 TEST(ReadListing, AnEmptyDirectoryHasNoFilesAndNoProgramFiles) {
     ScratchDir dir;
     DirectoryListing listing;
-    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
     EXPECT_EQ(listing.Count(), 0u);
     EXPECT_FALSE(core::HasProgramFiles(listing));
 }
@@ -73,12 +74,12 @@ TEST(ReadListing, AFailureLeavesTheListingAsItWas) {
     ScratchDir dir;
     dir.addFile("a.jpg");
     DirectoryListing listing;
-    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
 
-    EXPECT_EQ(ReadListing(fs, dir / "missing", listing), ENOENT);
+    EXPECT_EQ(test::ReadInto(fs, dir / "missing", listing), ENOENT);
     FaultyFileSystem faulty;
     faulty.fail(FaultyFileSystem::Call::ListDirectory, "", EIO);
-    EXPECT_EQ(ReadListing(faulty, dir.path(), listing), EIO);
+    EXPECT_EQ(test::ReadInto(faulty, dir.path(), listing), EIO);
     EXPECT_EQ(listing.Directory, dir.path());
     EXPECT_EQ(listing.Names, Names{"a.jpg"});
 }
@@ -99,9 +100,8 @@ TEST(FullPath, JoinsWithOneSlashAndDoublesItAtTheRoot) {
 
 TEST(HasProgramFiles, LooksForTheThreeTextsAnywhereCaseSensitively) {
     const std::pair<const char*, bool> cases[] = {
-        {"setup.exe", true},        {"library.dll", true},      {"holiday.company.jpg", true},
-        {"readme.exe.txt", true},   {"SETUP.EXE", false},       {"Library.DLL", false},
-        {"IMG_0001.JPG", false},    {"exe.jpg", false},
+        {"setup.exe", true},  {"library.dll", true},  {"holiday.company.jpg", true}, {"readme.exe.txt", true},
+        {"SETUP.EXE", false}, {"Library.DLL", false}, {"IMG_0001.JPG", false},       {"exe.jpg", false},
     };
     for (const auto& [name, expected] : cases) {
         DirectoryListing listing{"/pics", {"a.jpg", name, "z.jpg"}};
@@ -114,11 +114,11 @@ TEST(RenameListed, RenamesWithinTheDirectoryAndReportsAFailureByName) {
     dir.addFile("IMG_0001.JPG");
     dir.addFile("IMG_0002.JPG");
     DirectoryListing listing;
-    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
     RecordingDialog dialog;
 
-    EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "IMG_0001.JPG", "x.JPG"));
-    EXPECT_FALSE(core::RenameListed({fs, dialog}, listing, "IMG_0002.JPG", "x.JPG"));
+    EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "IMG_0001.JPG", "x.JPG").ok());
+    EXPECT_EQ(core::RenameListed({fs, dialog}, listing, "IMG_0002.JPG", "x.JPG").error(), EEXIST);
     EXPECT_EQ(dialog.texts, Names{"IMG_0002.JPG cannot be renamed"});
     EXPECT_EQ(dir.content("x.JPG"), "IMG_0001.JPG");
 }
@@ -127,16 +127,16 @@ TEST(RefreshList, ShowsNewNamesInOrderAndEmptiesOnFailure) {
     ScratchDir dir;
     dir.addFile("b.jpg");
     DirectoryListing listing;
-    ASSERT_EQ(ReadListing(fs, dir.path(), listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
     dir.addFile("A.jpg");
     ASSERT_EQ(::rename((dir / "b.jpg").c_str(), (dir / "c.jpg").c_str()), 0);
 
-    EXPECT_EQ(core::RefreshList(fs, listing), 0);
+    EXPECT_TRUE(core::RefreshList(fs, listing).ok());
     EXPECT_EQ(listing.Names, (Names{"A.jpg", "c.jpg"}));
 
     FaultyFileSystem faulty;
     faulty.fail(FaultyFileSystem::Call::ListDirectory, "", EIO);
-    EXPECT_EQ(core::RefreshList(faulty, listing), EIO);
+    EXPECT_EQ(core::RefreshList(faulty, listing).error(), EIO);
     EXPECT_EQ(listing.Count(), 0u);
 }
 
@@ -147,9 +147,9 @@ TEST(ListSubdirectories, ListsVisibleDirectoriesAndLinksToThem) {
     dir.addDir(".cache");
     dir.addFile("file.jpg");
     ASSERT_EQ(::symlink("apple", (dir / "Link").c_str()), 0);
-    Names names;
-    ASSERT_EQ(core::ListSubdirectories(fs, dir.path(), names), 0);
-    EXPECT_EQ(names, (Names{"apple", "Link", "Zoo"}));
+    const core::Outcome<Names> names = core::ListSubdirectories(fs, dir.path());
+    ASSERT_TRUE(names.ok());
+    EXPECT_EQ(names.value(), (Names{"apple", "Link", "Zoo"}));
 }
 
 }  // namespace

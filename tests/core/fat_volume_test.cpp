@@ -2,15 +2,15 @@
 // no hard links, no no-replace flag. The volume is an image mounted with
 // fusefat; without /dev/fuse the tests are skipped.
 
-#include "core/batch_rename.h"
-#include "core/rename_file.h"
-#include "test_support.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
+
+#include "core/batch_rename.h"
+#include "core/rename_file.h"
+#include "test_support.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ using Names = std::vector<std::string>;
 
 core::FileSystem& fs = core::SystemFileSystem();
 
-bool Shell(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 class FatVolumeTest : public testing::Test {
 protected:
@@ -86,8 +84,8 @@ TEST_F(FatVolumeTest, ACaseOnlyRenameShowsTheNewSpelling) {
 TEST_F(FatVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
     addFile("a.jpg");
     addFile("b.jpg");
-    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("b.jpg")).error, EEXIST);
-    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("B.JPG")).error, EEXIST);
+    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("b.jpg")).error(), EEXIST);
+    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("B.JPG")).error(), EEXIST);
     EXPECT_TRUE(core::RenameFile(fs, at("a.jpg"), at("a.jpg")).ok());
     EXPECT_EQ(entries(), (Names{"a.jpg", "b.jpg"}));
 }
@@ -96,9 +94,10 @@ TEST_F(FatVolumeTest, AHeaderRunRenamesEveryFileWithoutHardLinks) {
     addFile("IMG_0001.JPG");
     addFile("IMG_0002.JPG");
     core::DirectoryListing listing;
-    ASSERT_EQ(core::ReadListing(fs, dir, listing), 0);
+    ASSERT_EQ(test::ReadInto(fs, dir, listing), 0);
     RecordingDialog dialog;
-    core::PrefixAll({fs, dialog}, listing, "May01_");
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "May01_");
+    EXPECT_EQ(report.renamed, 2u);
     EXPECT_TRUE(dialog.texts.empty());
     EXPECT_EQ(listing.Names, (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
 }

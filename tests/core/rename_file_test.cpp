@@ -1,10 +1,11 @@
 #include "core/rename_file.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <unistd.h>
+
+#include "test_support.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_P(RenameFileTest, RenamesToAFreeName) {
 TEST_P(RenameFileTest, NeverReplacesAnExistingFile) {
     dir.addFile("a.jpg");
     dir.addFile("b.jpg");
-    EXPECT_EQ(RenameFile(fs, dir / "a.jpg", dir / "b.jpg").error, EEXIST);
+    EXPECT_EQ(RenameFile(fs, dir / "a.jpg", dir / "b.jpg").error(), EEXIST);
     EXPECT_EQ(dir.content("a.jpg"), "a.jpg");
     EXPECT_EQ(dir.content("b.jpg"), "b.jpg");
 }
@@ -54,8 +55,8 @@ TEST_P(RenameFileTest, OntoItsOwnNameSucceedsAndChangesNothing) {
 }
 
 TEST_P(RenameFileTest, MissingSourceFails) {
-    EXPECT_EQ(RenameFile(fs, dir / "gone.jpg", dir / "b.jpg").error, ENOENT);
-    EXPECT_EQ(RenameFile(fs, dir / "gone.jpg", dir / "gone.jpg").error, ENOENT);
+    EXPECT_EQ(RenameFile(fs, dir / "gone.jpg", dir / "b.jpg").error(), ENOENT);
+    EXPECT_EQ(RenameFile(fs, dir / "gone.jpg", dir / "gone.jpg").error(), ENOENT);
 }
 
 TEST_P(RenameFileTest, CaseOnlyChangeOnACaseSensitiveFileSystem) {
@@ -65,7 +66,7 @@ TEST_P(RenameFileTest, CaseOnlyChangeOnACaseSensitiveFileSystem) {
 
     // Both spellings are real files here: nothing is overwritten.
     dir.addFile("IMG.JPG");
-    EXPECT_EQ(RenameFile(fs, dir / "IMG.JPG", dir / "img.JPG").error, EEXIST);
+    EXPECT_EQ(RenameFile(fs, dir / "IMG.JPG", dir / "img.JPG").error(), EEXIST);
     EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "img.JPG"}));
 }
 
@@ -74,7 +75,7 @@ TEST_P(RenameFileTest, MovesIntoAnExistingSubdirectoryOnly) {
     dir.addDir("sub");
     EXPECT_TRUE(RenameFile(fs, dir / "a.jpg", dir / "sub/a.jpg").ok());
     EXPECT_EQ(dir.entries("sub"), Names{"a.jpg"});
-    EXPECT_EQ(RenameFile(fs, dir / "sub/a.jpg", dir / "missing/a.jpg").error, ENOENT);
+    EXPECT_EQ(RenameFile(fs, dir / "sub/a.jpg", dir / "missing/a.jpg").error(), ENOENT);
     EXPECT_EQ(dir.entries("sub"), Names{"a.jpg"});
 }
 
@@ -82,9 +83,12 @@ INSTANTIATE_TEST_SUITE_P(AllFileSystems, RenameFileTest,
                          testing::Values(Support::NoReplaceFlag, Support::HardLinksOnly, Support::Neither),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Support::NoReplaceFlag: return "NoReplaceFlag";
-                                 case Support::HardLinksOnly: return "HardLinksOnly";
-                                 default: return "Neither";
+                                 case Support::NoReplaceFlag:
+                                     return "NoReplaceFlag";
+                                 case Support::HardLinksOnly:
+                                     return "HardLinksOnly";
+                                 default:
+                                     return "Neither";
                              }
                          });
 
@@ -94,7 +98,7 @@ TEST(RenameFileFallback, AFailedUnlinkAfterTheLinkKeepsOnlyTheOldName) {
     FaultyFileSystem fs;
     fs.fail(Call::RenameNoReplace, "", EINVAL);
     fs.fail(Call::Unlink, "a.jpg", EBUSY);
-    EXPECT_EQ(RenameFile(fs, dir / "a.jpg", dir / "b.jpg").error, EBUSY);
+    EXPECT_EQ(RenameFile(fs, dir / "a.jpg", dir / "b.jpg").error(), EBUSY);
     EXPECT_EQ(dir.entries(), Names{"a.jpg"});
 }
 
@@ -105,7 +109,7 @@ TEST(RenameFileFallback, ANameTheFileSystemCannotStoreFailsInEveryStep) {
     fs.fail(Call::RenameNoReplace, "", EINVAL);
     fs.fail(Call::Link, "", EPERM);
     fs.fail(Call::RenamePlain, "", EINVAL);
-    EXPECT_EQ(RenameFile(fs, dir / "a.jpg", dir / "a:b.jpg").error, EINVAL);
+    EXPECT_EQ(RenameFile(fs, dir / "a.jpg", dir / "a:b.jpg").error(), EINVAL);
     EXPECT_EQ(dir.entries(), Names{"a.jpg"});
 }
 

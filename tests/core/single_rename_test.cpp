@@ -1,7 +1,8 @@
 #include "core/single_rename.h"
-#include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 
 namespace {
 
@@ -17,8 +18,12 @@ const std::string kNewExtension =
 
 TEST(SplitExtension, TakesWhatFollowsTheFirstDotOfTheFileName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/media/card/IMG_1.JPG", "JPG"},  {"my.beach.jpg", "beach.jpg"},  {"noext", ""},
-        {"/media/card/DCIM.2020/IMG", ""}, {"/home/ann/.photos/a.bmp", "bmp"}, {"a.", ""},
+        {"/media/card/IMG_1.JPG", "JPG"},
+        {"my.beach.jpg", "beach.jpg"},
+        {"noext", ""},
+        {"/media/card/DCIM.2020/IMG", ""},
+        {"/home/ann/.photos/a.bmp", "bmp"},
+        {"a.", ""},
         {"", ""},
     };
     for (const auto& [path, ext] : cases) EXPECT_EQ(core::SplitExtension(path), ext) << path;
@@ -68,16 +73,17 @@ class ConfirmRenameTest : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"}) dir.addFile(name);
-        ASSERT_EQ(core::ReadListing(core::SystemFileSystem(), dir.path(), listing), 0);
+        ASSERT_EQ(test::ReadInto(core::SystemFileSystem(), dir.path(), listing), 0);
         core::BeginRename(state, dir / "IMG_1.JPG");
     }
     void confirm(const std::string& typed) {
         core::NormalizeNewName(state, dialog, typed);
-        core::ConfirmRename({core::SystemFileSystem(), dialog}, state, listing);
+        report = core::ConfirmRename({core::SystemFileSystem(), dialog}, state, listing);
         EXPECT_TRUE(state.SelectedFile.empty());
         EXPECT_TRUE(state.NewName.empty());
     }
     ScratchDir dir;
+    core::RenameReport report;
     core::DirectoryListing listing;
     core::SharedState state;
     RecordingDialog dialog;

@@ -1,15 +1,15 @@
 #include "test_support.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace test {
 namespace {
@@ -39,9 +39,7 @@ void RemoveTree(const std::string& path) {
     }
 }
 
-bool RunQuietly(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string Quoted(const std::string& path) {
     std::string quoted = "'";
@@ -57,17 +55,11 @@ ScratchDir::ScratchDir() {
     path_ = pattern;
 }
 
-ScratchDir::~ScratchDir() {
-    RemoveTree(path_);
-}
+ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
-void ScratchDir::addFile(const std::string& name) const {
-    std::ofstream(path_ + "/" + name, std::ios::binary) << name;
-}
+void ScratchDir::addFile(const std::string& name) const { std::ofstream(path_ + "/" + name, std::ios::binary) << name; }
 
-void ScratchDir::addDir(const std::string& name) const {
-    ::mkdir((path_ + "/" + name).c_str(), 0755);
-}
+void ScratchDir::addDir(const std::string& name) const { ::mkdir((path_ + "/" + name).c_str(), 0755); }
 
 std::vector<std::string> ScratchDir::entries(const std::string& sub) const {
     std::vector<std::string> names;
@@ -89,13 +81,16 @@ std::string ScratchDir::content(const std::string& name) const {
     return text.str();
 }
 
-bool MakeImmutable(const std::string& path) {
-    return RunQuietly("chattr +i " + Quoted(path));
+int ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing) {
+    core::Outcome<core::DirectoryListing> read = core::ReadListing(fs, directory);
+    if (!read.ok()) return read.result().error();
+    listing = std::move(read).value();
+    return 0;
 }
 
-void MakeMutable(const std::string& path) {
-    RunQuietly("chattr -i " + Quoted(path));
-}
+bool MakeImmutable(const std::string& path) { return RunQuietly("chattr +i " + Quoted(path)); }
+
+void MakeMutable(const std::string& path) { RunQuietly("chattr -i " + Quoted(path)); }
 
 int FaultyFileSystem::injected(Call call, const std::string& path) const {
     for (const Fault& fault : faults_)
@@ -137,9 +132,7 @@ int FaultyFileSystem::changeDirectory(const std::string& path) {
     return core::SystemFileSystem().changeDirectory(path);
 }
 
-int FaultyFileSystem::currentDirectory(std::string& path) {
-    return core::SystemFileSystem().currentDirectory(path);
-}
+int FaultyFileSystem::currentDirectory(std::string& path) { return core::SystemFileSystem().currentDirectory(path); }
 
 int FaultyFileSystem::listDirectory(const std::string& dir, std::vector<core::DirEntry>& entries) {
     if (int error = injected(Call::ListDirectory, dir)) return error;

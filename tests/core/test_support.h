@@ -3,14 +3,15 @@
 // file system, a dialog that records what it was asked to show, and a file
 // system that fails where a test tells it to.
 
-#include "core/file_system.h"
-#include "core/message_dialog.h"
-
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/directory_listing.h"
+#include "core/file_system.h"
+#include "core/message_dialog.h"
 
 namespace test {
 
@@ -37,6 +38,10 @@ public:
 private:
     std::string path_;
 };
+
+// Reads `directory` into `listing` as the window does: the listing is
+// replaced only when the read succeeds. Returns 0 or the errno value.
+int ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing);
 
 // Whether chattr +i works here (it needs root and a file system with
 // inode flags, such as ext4).

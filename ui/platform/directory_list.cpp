@@ -114,9 +114,9 @@ void DirectoryList::fill() {
         current = add(chain[depth], LastComponent(chain[depth]), static_cast<int>(depth), openFolder);
 
     // A directory that cannot be read still shows the way to it.
-    std::vector<std::string> subdirectories;
-    if (core::ListSubdirectories(fs_, directory_, subdirectories) == 0)
-        for (const std::string& name : subdirectories)
+    const core::Outcome<std::vector<std::string>> subdirectories = core::ListSubdirectories(fs_, directory_);
+    if (subdirectories.ok())
+        for (const std::string& name : subdirectories.value())
             add(JoinPath(directory_, name), name, static_cast<int>(chain.size()), closedFolder);
 
     setCurrentItem(current);

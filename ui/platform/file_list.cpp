@@ -47,19 +47,21 @@ FileList::FileList(QWidget* parent, core::FileSystem& fs)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-int FileList::setDirectory(const std::string& directory) {
-    const int error = core::ReadListing(fs_, directory, listing_);
-    if (error != 0) listing_ = core::DirectoryListing{directory, {}};
+core::Result FileList::setDirectory(const std::string& directory) {
+    core::Outcome<core::DirectoryListing> read = core::ReadListing(fs_, directory);
+    listing_ = read.ok() ? std::move(read).value() : core::DirectoryListing{directory, {}};
     model_->reload();
-    return error;
+    return read.result();
 }
 
-void FileList::changeListing(const std::function<void(core::DirectoryListing&)>& operation) {
+core::RenameReport FileList::changeListing(
+    const std::function<core::RenameReport(core::DirectoryListing&)>& operation) {
     // The operation re-reads the listing only at its very end, so the list
     // may safely repaint with the old names under the operation's dialogs;
     // the view learns of the new names once, afterwards.
-    operation(listing_);
+    const core::RenameReport report = operation(listing_);
     model_->reload();
+    return report;
 }
 
 std::string FileList::fileName() const {

@@ -33,15 +33,15 @@ public:
     FileList(QWidget* parent, core::FileSystem& fs);
 
     // Reads `directory` (it becomes the current directory). A directory that
-    // cannot be read is shown empty. Returns 0 or the errno value.
-    int setDirectory(const std::string& directory);
+    // cannot be read is shown empty.
+    core::Result setDirectory(const std::string& directory);
 
     const core::DirectoryListing& listing() const { return listing_; }
     const std::string& directory() const { return listing_.Directory; }
 
     // Runs an operation of the core that renames listed files and re-reads
     // the listing, then shows the new listing with nothing selected.
-    void changeListing(const std::function<void(core::DirectoryListing&)>& operation);
+    core::RenameReport changeListing(const std::function<core::RenameReport(core::DirectoryListing&)>& operation);
 
     // The selected file's full path, or empty when nothing is selected.
     std::string fileName() const;
