@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
@@ -132,7 +133,10 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     // until the first directory change.
     DriveComboBox1->showVolumeOf(env_.startDirectory);
     DirectoryListBox1->showDirectory(env_.startDirectory);
-    core::Ignore(FileListBox1->setDirectory(env_.startDirectory), "an unreadable start directory is shown empty");
+    // A start directory that cannot be read is shown empty, with no batch
+    // offered on it; the first directory change tells of such a directory.
+    core::Ignore(FileListBox1->setDirectory(env_.startDirectory), "shown empty, not listed");
+    offerBatchesOnlyIfListed();
     DirectoryListBox1->setFocus();
 }
 
@@ -295,6 +299,27 @@ void TFormTFHRNFMENU::connectHandlers() {
     for (EntryField* field : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})
         field->setKeyPressHandler(
             [this](EntryField& sender, QKeyEvent& key) { return MaskEdit1KeyPress(sender, key); });
+
+    // The keyboard's way to the note, and out of whatever is open on top.
+    wire(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, &TFormTFHRNFMENU::Label15Click);
+    wire(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &TFormTFHRNFMENU::escape);
+}
+
+// Esc closes what lies on top: the note panel, else the CANCEL of the
+// amend panel, the change panel or the header panel.
+void TFormTFHRNFMENU::escape() {
+    if (GroupBox4->isVisible()) {
+        ButtonCLOSEHELP->click();  // the note leaves the working view as it was, its fields too
+        return;
+    }
+    for (PushButton* button : {ButtonCANCELAMENDHEAD, ButtonCANCELCHANGE, ButtonCANCELHEADER}) {
+        if (!button->isVisible()) continue;
+        // As a click does, the button takes the focus first, so that the
+        // field being left is committed before its panel closes.
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return;
+    }
 }
 
 void TFormTFHRNFMENU::handle(void (TFormTFHRNFMENU::*handler)()) {
@@ -317,14 +342,18 @@ void TFormTFHRNFMENU::showMessage(std::string_view text) {
     FormActivate();
 }
 
+// The platform's error report is not one of the program's dialogs: closing
+// it does not run the activation, and the status line and the fields stay
+// as the handler left them.
 void TFormTFHRNFMENU::showErrorReport(const QString& message) {
     env_.dialogs.showErrorReport(*this, ErrorReportText(message));
-    FormActivate();
 }
 
 void TFormTFHRNFMENU::setStatus(const QString& text) { StatusBar1->setStatus(text); }
 
-core::Services TFormTFHRNFMENU::services() { return core::Services{env_.fs, messages_}; }
+core::Services TFormTFHRNFMENU::services(core::BatchProgress* progress) {
+    return core::Services{env_.fs, messages_, progress};
+}
 
 void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

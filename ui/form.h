@@ -122,7 +122,12 @@ private:
     void showMessage(std::string_view text);
     void showErrorReport(const QString& message);
     void setStatus(const QString& text);
-    core::Services services();
+    core::Services services(core::BatchProgress* progress = nullptr);
+    void escape();
+    void offerBatchesOnlyIfListed();
+    void reportUnreadableDirectory(const std::string& directory, core::Result failure);
+    void checkReread(const core::RenameReport& report);
+    void offerConfirm();
     void ShowPreview(const std::string& fullPath);
     void checkFrame();
     bool fitFrameToScreen();
@@ -133,7 +138,7 @@ private:
     core::SharedState state_;
     VolumeDirectories volumes_;
     bool shownOnce_ = false;
-    QTimer frameCheck_;       // fits the window to the screen once it is framed
+    QTimer frameCheck_;  // fits the window to the screen once it is framed
     int frameChecksLeft_ = 0;
 
     QFrame* Panel1 = nullptr;

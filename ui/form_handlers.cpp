@@ -2,11 +2,14 @@
 // header to every file, amending a word in every file name, and renaming
 // one file.
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <cstring>
 
 #include "core/batch_rename.h"
 #include "core/single_rename.h"
 #include "form.h"
+#include "platform/byte_text.h"
 #include "platform/directory_list.h"
 #include "platform/drive_chooser.h"
 #include "platform/entry_field.h"
@@ -30,6 +33,19 @@ QWidget* NextTabStop(QWidget& from, const QWidget& window) {
     return nullptr;
 }
 
+// Gives `button`, just shown, the focus when the focus has stayed within
+// its panel: Enter in the field before it then goes on to press it. A
+// field left for another part of the window keeps the focus where it went.
+void FocusWithinPanel(PushButton& button) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && button.parentWidget()->isAncestorOf(focus)) button.setFocus(Qt::OtherFocusReason);
+}
+
+// A batch run that did not go through: a cause that every file shared
+// stopped it, or its directory could no longer be read at its end. Per-file
+// failures alone, each with its dialog, leave the run done.
+bool CutShort(const core::RenameReport& report) { return report.stopped() || !report.reread.ok(); }
+
 }  // namespace
 
 // ---- Directory selection --------------------------------------------------
@@ -44,10 +60,21 @@ void TFormTFHRNFMENU::DriveComboBox1Change() {
     setStatus("Please choose directory");
 }
 
+// Opening a directory is all or nothing: one that cannot be entered or read
+// is reported, and the lists, the fields, the drive and the current
+// directory all stay on the directory the file list had.
 void TFormTFHRNFMENU::DirectoryListBox1Change() {
-    core::Ignore(FileListBox1->setDirectory(DirectoryListBox1->directory()), "an unreadable directory is shown empty");
+    const std::string wanted = DirectoryListBox1->directory();
+    const core::Result read = FileListBox1->setDirectory(wanted);
     Edit1->setBytes(FileListBox1->directory());
     Edit2->setText(QString::number(FileListBox1->listing().Count()));
+    if (!read.ok()) {
+        DirectoryListBox1->showDirectory(FileListBox1->directory());
+        DriveComboBox1->showVolumeOf(FileListBox1->directory());
+        offerBatchesOnlyIfListed();
+        reportUnreadableDirectory(wanted, read);
+        return;
+    }
     Image3->hide();
     // Renaming a whole directory of program files by group would break them.
     const bool programFiles = core::HasProgramFiles(FileListBox1->listing());
@@ -57,6 +84,27 @@ void TFormTFHRNFMENU::DirectoryListBox1Change() {
         setStatus("Press the FILE HEADER for adding to all files.");
     ButtonFILEHEADER->setVisible(!programFiles);
     ButtonAMENDHEADER->setVisible(!programFiles);
+}
+
+// A batch works on the names the file list shows; when they could not be
+// read, no batch is offered until a directory has been read.
+void TFormTFHRNFMENU::offerBatchesOnlyIfListed() {
+    if (FileListBox1->listed()) return;
+    ButtonFILEHEADER->hide();
+    ButtonAMENDHEADER->hide();
+}
+
+void TFormTFHRNFMENU::reportUnreadableDirectory(const std::string& directory, core::Result failure) {
+    showErrorReport(QStringLiteral("Directory %1 cannot be opened: %2")
+                        .arg(DisplayText(directory), QString::fromLocal8Bit(std::strerror(failure.error()))));
+}
+
+// After an operation that renamed listed files: a listing that could not be
+// re-read is reported, and withdraws the batches.
+void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
+    if (report.reread.ok()) return;
+    offerBatchesOnlyIfListed();
+    reportUnreadableDirectory(FileListBox1->directory(), report.reread);
 }
 
 // ---- Header panel ---------------------------------------------------------
@@ -92,12 +140,14 @@ void TFormTFHRNFMENU::MaskEdit1Exit() {
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
     ButtonCANCELHEADER->hide();
     ButtonSTARTRENAME->hide();
-    const core::RenameReport report = FileListBox1->changeListing(
-        [this](core::DirectoryListing& listing) { return core::PrefixAll(services(), listing, state_.Header); });
-    core::Ignore(report.stoppedBy, "the status line does not tell a stopped run yet");
+    StatusProgress progress(*StatusBar1);
+    const core::RenameReport report = FileListBox1->changeListing([this, &progress](core::DirectoryListing& listing) {
+        return core::PrefixAll(services(&progress), listing, state_.Header);
+    });
     MaskEdit1->hide();
     ButtonFILEHEADER->show();
-    setStatus("Adding file header done");
+    checkReread(report);
+    setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
 }
 
 void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
@@ -137,14 +187,15 @@ void TFormTFHRNFMENU::MaskEdit3Exit() {
 void TFormTFHRNFMENU::MaskEdit4Exit() {
     state_.ReplaceWord = MaskEdit4->bytes();  // empty deletes the word
     ButtonSTARTAMENDHEAD->show();
+    FocusWithinPanel(*ButtonSTARTAMENDHEAD);
     setStatus("Press START RENAME to start operation");
 }
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
-    const core::RenameReport report = FileListBox1->changeListing([this](core::DirectoryListing& listing) {
-        return core::ReplaceFirstInAll(services(), listing, state_.FindWord, state_.ReplaceWord);
+    StatusProgress progress(*StatusBar1);
+    const core::RenameReport report = FileListBox1->changeListing([this, &progress](core::DirectoryListing& listing) {
+        return core::ReplaceFirstInAll(services(&progress), listing, state_.FindWord, state_.ReplaceWord);
     });
-    core::Ignore(report.stoppedBy, "the status line does not tell a stopped run yet");
     Image3->hide();
     MaskEdit4->hide();
     ButtonSTARTAMENDHEAD->hide();
@@ -152,9 +203,10 @@ void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
     // Re-reading through the directory list runs its change handler in full:
     // the directory and count fields are refilled and the guard decides on
     // the two batch buttons again.
+    // A directory that has become unreadable is reported there, once.
     DirectoryListBox1->reread();
-    ButtonAMENDHEADER->show();
-    setStatus("Replacing word for filename done");
+    if (FileListBox1->listed()) ButtonAMENDHEADER->show();
+    setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
@@ -202,25 +254,30 @@ void TFormTFHRNFMENU::MaskEdit2Exit() {
         case core::NameOutcome::ExtensionAppended:
             MaskEdit2->setBytes(state_.NewName);
             setStatus("Press CONFIRM to rename");
-            ButtonCONFIRMCHANGE->show();
+            offerConfirm();
             break;
         case core::NameOutcome::ExtensionChanged:
             setStatus("Press CANCEL to drop or CONFIRM at your risk");
-            ButtonCONFIRMCHANGE->show();
+            offerConfirm();
             break;
         case core::NameOutcome::ExtensionKept:
-            ButtonCONFIRMCHANGE->show();
+            offerConfirm();
             break;
     }
+}
+
+void TFormTFHRNFMENU::offerConfirm() {
+    ButtonCONFIRMCHANGE->show();
+    FocusWithinPanel(*ButtonCONFIRMCHANGE);
 }
 
 void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
     const core::RenameReport report = FileListBox1->changeListing(
         [this](core::DirectoryListing& listing) { return core::ConfirmRename(services(), state_, listing); });
-    core::Ignore(report.stoppedBy, "the status line does not tell a failed rename yet");
     ButtonCONFIRMCHANGE->hide();
     GroupBox2->hide();
-    setStatus("Rename file done");  // also after a failed rename, which has had its dialog
+    checkReread(report);
+    setStatus(report.failed == 0 ? "Rename file done" : "Rename file failed");
 }
 
 void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {

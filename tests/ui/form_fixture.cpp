@@ -113,9 +113,9 @@ std::set<std::string> FormTest::entriesIn(const std::string& dir) const {
     return names;
 }
 
-void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* realDialogs) {
+void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* realDialogs, core::FileSystem* fs) {
     form_ = std::make_unique<ui::TFormTFHRNFMENU>(ui::FormEnvironment{
-        .fs = core::SystemFileSystem(),
+        .fs = fs ? *fs : core::SystemFileSystem(),
         .dialogs = realDialogs ? *realDialogs : dialogs,
         .volumes = {{volumeA(), "CARD A"}, {volumeB(), {}}},
         .rediscoverVolumes = {},
@@ -202,6 +202,13 @@ void FormTest::clickFile(const std::string& name) {
         return;
     }
     ADD_FAILURE() << "the file list shows no " << name;
+}
+
+std::string FormTest::listedDirectory() const { return control<ui::DirectoryList>("DirectoryListBox1")->directory(); }
+
+std::string FormTest::currentDirectory() {
+    std::error_code gone;
+    return std::filesystem::current_path(gone).string();
 }
 
 std::vector<QString> FormTest::listedFiles() const {

@@ -10,12 +10,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/file_system.h"
 #include "ui/form.h"
 #include "ui/platform/window_dialogs.h"
+
+// Readable texts in the tests' failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
 
@@ -58,8 +63,9 @@ public:
 
     // Opens the window with the lists on `startDirectory` and makes it the
     // active window, as it is for a user. Dialogs are recorded unless others
-    // are given.
-    void openForm(const std::string& startDirectory, ui::WindowDialogs* realDialogs = nullptr);
+    // are given; the real file system serves unless another is given.
+    void openForm(const std::string& startDirectory, ui::WindowDialogs* realDialogs = nullptr,
+                  core::FileSystem* fs = nullptr);
     // Saves a picture of the window among the test outputs for review.
     void saveScreenshot(const char* name);
     ui::TFormTFHRNFMENU& form() { return *form_; }
@@ -81,6 +87,9 @@ public:
     void openDirectory(const std::string& path);       // double-click in the directory list
     void chooseDrive(int index);
     void clickFile(const std::string& name);  // bytes, as listed
+    // The directory the directory list shows, and the process's own.
+    std::string listedDirectory() const;
+    static std::string currentDirectory();
     std::vector<QString> listedFiles() const;
 
     RecordingDialogs dialogs;

@@ -3,15 +3,28 @@
 // goes, what the status line says, which dialogs come up, and what happens
 // to the files.
 
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "form_fixture.h"
+#include "test_support.h"
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
+#include "ui/platform/status_line.h"
 
 namespace test {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr const char* kOpening = "Please choose the drive and directory first.";
 constexpr const char* kEnterName =
@@ -225,6 +238,15 @@ void FindMay01(FormTest& t) {
     t.type("MaskEdit3", "May01");
     t.pressKey(Qt::Key_Return);
 }
+// The whole amend run by the keyboard, then START RENAME by a click.
+void RunAmend(FormTest& t, const QString& word, const QString& replacement) {
+    OpenAmend(t);
+    t.type("MaskEdit3", word);
+    t.pressKey(Qt::Key_Return);
+    t.type("MaskEdit4", replacement);
+    t.pressKey(Qt::Key_Return);
+    t.click("ButtonSTARTAMENDHEAD");
+}
 void ReplaceByJun02(FormTest& t) {
     FindMay01(t);
     t.type("MaskEdit4", "Jun02");
@@ -260,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"ReplacingAfterAWordInEveryName", FindMay01, With(kAmendOpen, {"MaskEdit4"}),
                                 "MaskEdit4", "Please enter the new word to replace"},
                       StateCase{"ReadyAfterTheReplacement", ReplaceByJun02,
-                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr,
+                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), "ButtonSTARTAMENDHEAD",
                                 "Press START RENAME to start operation"},
                       StateCase{"ReadyKeptWhenTheNewWordIsMissing",
                                 [](FormTest& t) {
@@ -311,12 +333,7 @@ TEST_F(FormTest, AmendShowsItsButtonEvenWhenTheResultIsGuarded) {
     const std::string dir = volumeA() + "/files";
     makeFiles(dir, {"a_x.txt", "b_x.txt"});
     openForm(dir);
-    OpenAmend(*this);
-    type("MaskEdit3", "_x");
-    pressKey(Qt::Key_Return);
-    type("MaskEdit4", ".exe");
-    pressKey(Qt::Key_Return);
-    click("ButtonSTARTAMENDHEAD");
+    RunAmend(*this, "_x", ".exe");
 
     EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.exe.txt", "b.exe.txt"}));
     EXPECT_FALSE(shown("ButtonFILEHEADER"));
@@ -414,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 kEditing, "ButtonCANCELCHANGE", kEnterName},
                       StateCase{"ConfirmableAfterAName", NameItBeach, With(kEditing, {"ButtonCONFIRMCHANGE"}),
-                                "ButtonCANCELCHANGE", "Press CONFIRM to rename"},
+                                "ButtonCONFIRMCHANGE", "Press CONFIRM to rename"},
                       StateCase{"EditingAnotherFileKeepsConfirm",
                                 [](FormTest& t) {
                                     NameItBeach(t);
@@ -517,7 +534,7 @@ TEST_F(ChangePanel, RenamingOntoAnotherFileFailsAndTheFileStays) {
     click("ButtonCONFIRMCHANGE");
     EXPECT_EQ(dialogs.shown, std::vector{Message("Error renaming file!")});
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
-    EXPECT_EQ(status(), "Rename file done");
+    EXPECT_EQ(status(), "Rename file failed");
     EXPECT_FALSE(shown("GroupBox2"));
 }
 
@@ -526,13 +543,16 @@ TEST_F(ChangePanel, APictureThatCannotBeShownEndsTheClickWithTheErrorReport) {
     type("MaskEdit2", "typed");
     std::ofstream(pics + "/broken.jpg") << "not a picture";
     openDirectory(pics);  // re-read to list it
+    const QString statusBefore = status();
     clickFile("broken.jpg");
 
     EXPECT_EQ(dialogs.shown, std::vector{ErrorReport("Image cannot be shown.")});
     EXPECT_TRUE(shown("GroupBox2"));
     EXPECT_EQ(text("Edit3").toStdString(), pics + "/broken.jpg");
     EXPECT_FALSE(shown("Image3"));
-    EXPECT_EQ(status(), kOpening);  // the report's return; the handler set nothing after
+    // The error report is no activation: status line and field as they were.
+    EXPECT_EQ(status(), statusBefore);
+    EXPECT_EQ(text("MaskEdit2"), "typed.JPG");
     EXPECT_NE(focusName(), "MaskEdit2");
 }
 
@@ -599,6 +619,342 @@ TEST_F(NonUtf8Names, ChangeKeepsTheBytesTheUserLeftInTheField) {
     click("ButtonCONFIRMCHANGE");
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(entriesIn(dir), std::set<std::string>{"caf\xE9_2.txt"});
+}
+
+// ---- Directories that cannot be opened --------------------------------------------
+
+ShownDialog CannotOpen(const std::string& dir, const char* reason) {
+    return {ShownDialog::Kind::ErrorReport,
+            QString::fromStdString("Directory " + dir + " cannot be opened: " + reason + ".")};
+}
+
+struct DirectoryFault {
+    const char* what;
+    test::FaultyFileSystem::Call call;
+    int error;
+    const char* reason;
+};
+void PrintTo(const DirectoryFault& c, std::ostream* out) { *out << c.what; }
+
+class UnopenableDirectory : public FormTest, public ::testing::WithParamInterface<DirectoryFault> {};
+
+TEST_P(UnopenableDirectory, IsReportedAndTheWindowStaysOnTheDirectoryItHad) {
+    const std::string pics = volumeA() + "/pics", locked = pics + "/locked";
+    makeFiles(pics, {"IMG_0001.JPG"});
+    makeFiles(locked, {"a.jpg", "b.jpg"});
+    test::FaultyFileSystem fs;
+    fs.fail(GetParam().call, "/locked", GetParam().error);
+    openForm(volumeA(), nullptr, &fs);
+    openDirectory(pics);
+    const QString statusBefore = status();
+    openDirectory(locked);
+
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(locked, GetParam().reason)});
+    EXPECT_EQ(listedDirectory(), pics);
+    EXPECT_EQ(currentDirectory(), pics);
+    EXPECT_EQ(text("Edit1").toStdString(), pics);
+    EXPECT_EQ(text("Edit2"), "1");
+    EXPECT_EQ(listedFiles(), std::vector<QString>{"IMG_0001.JPG"});
+    EXPECT_TRUE(shown("ButtonFILEHEADER"));
+    EXPECT_TRUE(shown("ButtonAMENDHEADER"));
+    EXPECT_EQ(status(), statusBefore);  // the report is no activation
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnopenableDirectory,
+    ::testing::Values(
+        DirectoryFault{"CannotBeEntered", test::FaultyFileSystem::Call::ChangeDirectory, EACCES, "Permission denied"},
+        DirectoryFault{"CannotBeRead", test::FaultyFileSystem::Call::ListDirectory, EACCES, "Permission denied"},
+        DirectoryFault{"CardPulledOut", test::FaultyFileSystem::Call::ListDirectory, EIO, "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+void ExpectNoBatchOffered(FormTest& t) {
+    EXPECT_TRUE(t.listedFiles().empty());
+    EXPECT_FALSE(t.shown("ButtonFILEHEADER"));
+    EXPECT_FALSE(t.shown("ButtonAMENDHEADER"));
+}
+
+TEST_F(FormTest, AListedDirectoryThatVanishedIsReportedWhenOpenedAgain) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    openForm(volumeA());
+    openDirectory(pics);
+    std::filesystem::remove_all(pics);
+    openDirectory(pics);
+
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, "No such file or directory")});
+    ExpectNoBatchOffered(*this);
+    EXPECT_EQ(text("Edit2"), "0");
+}
+
+TEST_F(FormTest, AHeaderRunInADirectoryThatVanishedEndsWithTheReportAndNoDone) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    openForm(pics);
+    std::filesystem::remove_all(pics);
+    CommitHeader(*this);
+    click("ButtonSTARTRENAME");
+
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back(), CannotOpen(pics, "No such file or directory"));
+    ExpectNoBatchOffered(*this);
+    EXPECT_EQ(status(), "Adding file header stopped");
+}
+
+TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG"});
+    openForm(pics);
+    ReplaceByJun02(*this);
+    std::filesystem::remove_all(pics);
+    click("ButtonSTARTAMENDHEAD");
+
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back(), CannotOpen(pics, "No such file or directory"));
+    EXPECT_EQ(std::count(dialogs.shown.begin(), dialogs.shown.end(), dialogs.shown.back()), 1);
+    ExpectNoBatchOffered(*this);
+    EXPECT_EQ(status(), "Replacing word for filename stopped");
+}
+
+// ---- Failures that every file shares ---------------------------------------------
+
+TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"});
+    openForm(pics);
+    OpenHeader(*this);
+    type("MaskEdit1", "nosuch/");
+    pressKey(Qt::Key_Return);
+    click("ButtonSTARTRENAME");
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("IMG_0001.JPG cannot be renamed")});
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
+    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_TRUE(shown("ButtonFILEHEADER"));  // the listing was read again: batches stay offered
+}
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A write-protected camera card: a FAT image with 50 pictures, mounted
+// read-only through fusefat. Shared by the suite; nothing can change it.
+class ReadOnlyCard : public FormTest {
+protected:
+    static void SetUpTestSuite() {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason = "/dev/fuse is missing: no FAT card can be mounted here";
+            return;
+        }
+        const char* tmp = std::getenv("TEST_TMPDIR");
+        const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/read-only-card";
+        std::filesystem::remove_all(base);
+        std::filesystem::create_directories(base + "/card");
+        const std::string image = base + "/card.img", mount = base + "/card";
+        if (!Shell("mkfs.fat -C '" + image + "' 4096") || !Shell("fusefat -o rw+ '" + image + "' '" + mount + "'")) {
+            skipReason = "mkfs.fat or fusefat failed (are dosfstools and fusefat installed?)";
+            return;
+        }
+        for (int i = 1; i <= 50; ++i) std::ofstream(mount + "/IMG_" + std::to_string(1000 + i) + ".JPG") << i;
+        if (!Shell("fusermount -u '" + mount + "'") || !Shell("fusefat -o ro '" + image + "' '" + mount + "'")) {
+            skipReason = "the card could not be mounted again read-only";
+            return;
+        }
+        mountPoint = mount;
+    }
+    static void TearDownTestSuite() {
+        if (mountPoint.empty()) return;
+        std::filesystem::current_path(std::filesystem::path(mountPoint).parent_path());
+        Shell("fusermount -u '" + mountPoint + "' || fusermount -uz '" + mountPoint + "'");
+        mountPoint.clear();
+    }
+    void SetUp() override {
+        if (mountPoint.empty()) GTEST_SKIP() << skipReason;
+        openForm(mountPoint);
+    }
+    static inline std::string mountPoint, skipReason;
+};
+
+TEST_F(ReadOnlyCard, HeaderRunStopsAfterOneDialogAndRenamesNothing) {
+    const std::set<std::string> before = entriesIn(mountPoint);
+    ASSERT_EQ(before.size(), 50u);
+    CommitHeader(*this);
+    click("ButtonSTARTRENAME");
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("IMG_1001.JPG cannot be renamed")});
+    EXPECT_EQ(entriesIn(mountPoint), before);
+    EXPECT_EQ(status(), "Adding file header stopped");
+}
+
+TEST_F(ReadOnlyCard, AmendRunStopsAfterOneDialogAndRenamesNothing) {
+    const std::set<std::string> before = entriesIn(mountPoint);
+    RunAmend(*this, "IMG", "PIC");
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("IMG_1001.JPG cannot be renamed")});
+    EXPECT_EQ(entriesIn(mountPoint), before);
+    EXPECT_EQ(status(), "Replacing word for filename stopped");
+}
+
+// ---- Keyboard ----------------------------------------------------------------------
+
+TEST_F(ChangePanel, EnterThenEnterAgainRenames) {
+    ClickPicture(*this);
+    type("MaskEdit2", "beach");
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0002.JPG", "beach.JPG"}));
+    EXPECT_EQ(status(), "Rename file done");
+}
+
+TEST_F(FormTest, AmendEnterThenEnterAgainRenames) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
+    openForm(pics);
+    ReplaceByJun02(*this);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"Jun02_IMG_0001.JPG", "Jun02_IMG_0002.JPG"}));
+    EXPECT_EQ(status(), "Replacing word for filename done");
+}
+
+// Esc presses the CANCEL of the panel on top, after the field being left
+// has been committed, as a click on CANCEL does.
+struct EscapeCase {
+    const char* what;
+    Steps open;
+    std::vector<const char*> closed;  // controls Esc hides
+    std::vector<const char*> left;    // controls that stay visible
+    const char* status;
+};
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.what; }
+
+class EscapeKey : public FormTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapeKey, CancelsWhatIsOnTop) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG"});
+    openForm(pics);
+    GetParam().open(*this);
+    pressKey(Qt::Key_Escape);
+    for (const char* name : GetParam().closed) EXPECT_FALSE(shown(name)) << name;
+    for (const char* name : GetParam().left) EXPECT_TRUE(shown(name)) << name;
+    EXPECT_EQ(status(), GetParam().status);
+    EXPECT_EQ(entriesIn(pics), std::set<std::string>{"May01_IMG_0001.JPG"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EscapeKey,
+                         ::testing::Values(EscapeCase{"HeaderPanel",
+                                                      [](FormTest& t) {
+                                                          OpenHeader(t);
+                                                          t.type("MaskEdit1", "H");
+                                                      },
+                                                      {"MaskEdit1", "ButtonCANCELHEADER", "ButtonSTARTRENAME"},
+                                                      {"ButtonFILEHEADER"},
+                                                      ""},
+                                           EscapeCase{"ChangePanelWithATypedName",
+                                                      [](FormTest& t) {
+                                                          t.clickFile("May01_IMG_0001.JPG");
+                                                          t.type("MaskEdit2", "beach");
+                                                      },
+                                                      {"GroupBox2"},
+                                                      {},
+                                                      ""},
+                                           EscapeCase{"AmendPanelOverTheChangePanel",
+                                                      [](FormTest& t) {
+                                                          t.clickFile("May01_IMG_0001.JPG");
+                                                          ReplaceByJun02(t);
+                                                      },
+                                                      {"GroupBox3"},
+                                                      {"GroupBox2", "ButtonAMENDHEADER"},
+                                                      ""},
+                                           EscapeCase{"NoteOpenedByF1OverTheAmendPanel",
+                                                      [](FormTest& t) {
+                                                          OpenAmend(t);
+                                                          t.pressKey(Qt::Key_F1);
+                                                          ASSERT_TRUE(t.shown("GroupBox4"));
+                                                      },
+                                                      {"GroupBox4"},
+                                                      {"GroupBox3"},
+                                                      kOpening}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FormTest, EscapeInTheHeaderFieldCommitsItBeforeTheCancel) {
+    makeFiles(volumeA() + "/pics", {"a.jpg"});
+    openForm(volumeA() + "/pics");
+    OpenHeader(*this);
+    type("MaskEdit1", "H");
+    pressKey(Qt::Key_Escape);
+    EXPECT_EQ(form().sharedState().Header, "H");
+    EXPECT_EQ(status(), "");
+}
+
+// ---- Progress of long batches ------------------------------------------------------
+
+TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
+    const std::string pics = volumeA() + "/pics";
+    std::vector<std::string> names;
+    for (int i = 1; i <= 30; ++i) names.push_back("IMG_" + std::to_string(1000 + i) + ".txt");
+    makeFiles(pics, names);
+    // Each rename takes at least 30 ms: the run lasts longer than a second.
+    test::FaultyFileSystem slow;
+    std::vector<QString> seen;
+    slow.beforeRename = [&](const std::string&, const std::string&) {
+        std::this_thread::sleep_for(30ms);
+        seen.push_back(status());
+    };
+    openForm(pics, nullptr, &slow);
+    CommitHeader(*this);
+    click("ButtonSTARTRENAME");
+
+    const QRegularExpression progress("^Renaming (\\d+) of 30 \\.\\.\\.$");
+    std::vector<int> counts;
+    for (const QString& text : seen)
+        if (const auto match = progress.match(text); match.hasMatch()) counts.push_back(match.captured(1).toInt());
+    ASSERT_FALSE(counts.empty()) << "no progress shown during the run";
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_EQ(status(), "Adding file header done");
+}
+
+TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond) {
+    ui::StatusLine line(nullptr);
+    std::chrono::milliseconds now{1000};
+    ui::StatusProgress progress(line, [&] { return now; });
+    line.setStatus("before");
+    const std::vector<std::pair<int, const char*>> steps = {
+        {0, "before"},                      // the first file starts the clock
+        {499, "before"},                    // still quiet
+        {500, "Renaming 3 of 20,000 ..."},  // half a second: shown
+        {599, "Renaming 3 of 20,000 ..."},  // less than a tenth since
+        {600, "Renaming 5 of 20,000 ..."},  // a tenth since
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        now = 1000ms + std::chrono::milliseconds(steps[i].first);
+        progress.advanced(i + 1, 20000);
+        EXPECT_EQ(line.text(), steps[i].second) << "at " << steps[i].first << " ms";
+    }
+}
+
+// ---- Long paths ----------------------------------------------------------------------
+
+TEST_F(FormTest, LongPathsShowTheirEndWithTheWholePathAsToolTip) {
+    const std::string dir = volumeA() + "/pictures_of_the_long_summer_holiday_by_the_sea_in_the_south";
+    const std::string name = "Summer_holiday_by_the_sea_2024_IMG_0001.JPG";
+    makeFiles(dir, {name});
+    openForm(volumeA());
+    openDirectory(dir);
+    clickFile(name);
+
+    for (const char* field : {"Edit1", "Edit3"}) {
+        SCOPED_TRACE(field);
+        const auto* edit = control<QLineEdit>(field);
+        ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->text()), edit->width());
+        EXPECT_EQ(edit->toolTip(), edit->text());
+        EXPECT_EQ(edit->cursorPosition(), edit->text().size());  // the end is in sight
+    }
+    EXPECT_EQ(control("MaskEdit2")->toolTip().toStdString(), dir + "/" + name);
+
+    // The list cuts a long name at its start and never scrolls sideways.
+    auto* list = control<ui::FileList>("FileListBox1");
+    EXPECT_EQ(list->textElideMode(), Qt::ElideLeft);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(list->visualRect(list->model()->index(0, 0)).right(), list->viewport()->width());
 }
 
 }  // namespace

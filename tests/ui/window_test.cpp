@@ -433,17 +433,21 @@ TEST_F(FormTest, DriveChooserMovesToEachVolumesOwnCurrentDirectory) {
     EXPECT_EQ(status(), "");
 }
 
-TEST_F(FormTest, AVolumeThatCannotBeReadShowsAnEmptyList) {
+TEST_F(FormTest, AVolumeThatCannotBeReadIsReportedAndTheWindowStaysWhereItWas) {
     makeFiles(volumeA() + "/pics", {"a.jpg"});
     openForm(volumeA() + "/pics");
     std::filesystem::remove_all(volumeB());
 
     chooseDrive(1);
-    EXPECT_EQ(text("Edit1").toStdString(), volumeB());
-    EXPECT_EQ(text("Edit2"), "0");
-    EXPECT_TRUE(listedFiles().empty());
+    EXPECT_EQ(
+        dialogs.shown,
+        std::vector{ErrorReport(("Directory " + volumeB() + " cannot be opened: No such file or directory.").c_str())});
+    EXPECT_EQ(text("Edit1").toStdString(), volumeA() + "/pics");
+    EXPECT_EQ(text("Edit2"), "1");
+    EXPECT_EQ(listedFiles(), std::vector<QString>{"a.jpg"});
     EXPECT_EQ(status(), "Please choose directory");
-    EXPECT_EQ(control<ui::DirectoryList>("DirectoryListBox1")->directory(), volumeB());
+    EXPECT_EQ(control<ui::DirectoryList>("DirectoryListBox1")->directory(), volumeA() + "/pics");
+    EXPECT_EQ(control<ui::DriveChooser>("DriveComboBox1")->currentIndex(), 0);
 }
 
 TEST_F(FormTest, FileListShowsNamesThatAreNotUtf8Readably) {

@@ -7,7 +7,10 @@
 
 namespace ui {
 
-EntryField::EntryField(QWidget* parent) : QLineEdit(parent) {}
+EntryField::EntryField(QWidget* parent) : QLineEdit(parent) {
+    // A path longer than the field is shown whole as its tool tip.
+    connect(this, &QLineEdit::textChanged, this, &QWidget::setToolTip);
+}
 
 void EntryField::setBytes(std::string bytes) {
     setText(DisplayText(bytes));
@@ -56,7 +59,10 @@ ReadOnlyField::ReadOnlyField(QWidget* parent) : QLineEdit(parent) {
 
 void ReadOnlyField::setBytes(std::string_view bytes) {
     setText(DisplayText(bytes));
-    setCursorPosition(0);
+    setToolTip(text());
+    // A path longer than the field shows its end: the file name, or the
+    // directory's own name.
+    end(false);
 }
 
 }  // namespace ui

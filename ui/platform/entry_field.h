@@ -8,7 +8,7 @@
 
 namespace ui {
 
-// A field the user types into. It tells when the focus has left it for
+// A field the user types into; its whole text is its tool tip. It tells when the focus has left it for
 // another control of the window (not when a dialog, a popup or another
 // application takes the focus), and lets the window see its keys first.
 class EntryField : public QLineEdit {
@@ -43,7 +43,8 @@ private:
 };
 
 // A read-only field coloured aqua that the program fills; the Tab key skips
-// it, a click still reaches it so that its text can be copied.
+// it, a click still reaches it so that its text can be copied. It shows the
+// end of a text longer than itself, and the whole text as its tool tip.
 class ReadOnlyField : public QLineEdit {
     Q_OBJECT
 public:

@@ -11,18 +11,18 @@ namespace {
 
 constexpr int kItemHeight = 16;
 
+// Every entry is one line as wide as the list: a name longer than that is
+// cut at its start, so that its end (the picture number, the extension)
+// stays in sight without scrolling sideways.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
-    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, kItemHeight}; }
 };
 
 }  // namespace
 
-FileListModel::FileListModel(const core::DirectoryListing& listing, QObject* parent)
-    : QAbstractListModel(parent), listing_(listing) {}
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(listing_.Names.size());
@@ -33,41 +33,60 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     return DisplayText(listing_.Names[static_cast<std::size_t>(index.row())]);
 }
 
-void FileListModel::reload() {
+void FileListModel::replace(core::DirectoryListing listing) {
     beginResetModel();
+    listing_ = std::move(listing);
     endResetModel();
 }
 
 FileList::FileList(QWidget* parent, core::FileSystem& fs)
-    : QListView(parent), fs_(fs), model_(new FileListModel(listing_, this)) {
+    : QListView(parent), fs_(fs), model_(new FileListModel(this)) {
     setModel(model_);
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideLeft);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 core::Result FileList::setDirectory(const std::string& directory) {
     core::Outcome<core::DirectoryListing> read = core::ReadListing(fs_, directory);
-    listing_ = read.ok() ? std::move(read).value() : core::DirectoryListing{directory, {}};
-    model_->reload();
+    if (read.ok()) {
+        present(std::move(read).value(), true);
+        return {};
+    }
+    if (this->directory().empty()) {
+        present({directory, {}}, false);
+        return read.result();
+    }
+    // Reading may have failed after entering the directory: go back, so that
+    // the current directory stays the listed one.
+    core::DirectoryListing again{this->directory(), {}};
+    const bool back = fs_.changeDirectory(again.Directory) == 0 && core::RefreshList(fs_, again).ok();
+    present(std::move(again), back);
     return read.result();
 }
 
 core::RenameReport FileList::changeListing(
     const std::function<core::RenameReport(core::DirectoryListing&)>& operation) {
-    // The operation re-reads the listing only at its very end, so the list
-    // may safely repaint with the old names under the operation's dialogs;
-    // the view learns of the new names once, afterwards.
-    const core::RenameReport report = operation(listing_);
-    model_->reload();
+    // The list goes on painting the names it shows under the operation's
+    // dialogs; it learns of the new ones at once, afterwards.
+    core::DirectoryListing changed = listing();
+    const core::RenameReport report = operation(changed);
+    present(std::move(changed), report.reread.ok());
     return report;
+}
+
+void FileList::present(core::DirectoryListing listing, bool listed) {
+    listed_ = listed;
+    model_->replace(std::move(listing));
 }
 
 std::string FileList::fileName() const {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !selectionModel()->isSelected(current)) return {};
-    return JoinPath(listing_.Directory, listing_.Names[static_cast<std::size_t>(current.row())]);
+    return JoinPath(directory(), listing().Names[static_cast<std::size_t>(current.row())]);
 }
 
 void FileList::choose(int row) {

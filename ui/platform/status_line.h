@@ -1,7 +1,14 @@
 #pragma once
-// The one-line status text at the bottom of the window.
+// The one-line status text at the bottom of the window, and the progress of
+// a long batch shown in it.
 
 #include <QLabel>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+#include "core/directory_listing.h"
 
 namespace ui {
 
@@ -13,6 +20,31 @@ public:
     // Replaces the whole text and paints it at once: a handler that goes on
     // working (renaming a large directory) must not leave the old text up.
     void setStatus(const QString& text);
+};
+
+// "Renaming 1,200 of 20,000 ...": thousands grouped with ",", whatever the
+// locale.
+QString ProgressText(std::size_t done, std::size_t total);
+
+// Tells in the status line how far a batch has come. The batch runs on the
+// window's thread, so the window is frozen meanwhile: once it has run for
+// half a second the line shows the count, then at most ten times a second,
+// so that short batches show nothing and long ones spend no time painting.
+// One object serves one batch: the time counts from its first report.
+class StatusProgress final : public core::BatchProgress {
+public:
+    using Clock = std::function<std::chrono::milliseconds()>;  // a steady clock
+    static constexpr std::chrono::milliseconds kQuietStart{500};
+    static constexpr std::chrono::milliseconds kInterval{100};
+
+    explicit StatusProgress(StatusLine& line, Clock clock = {});
+    void advanced(std::size_t done, std::size_t total) override;
+
+private:
+    StatusLine& line_;
+    Clock clock_;
+    std::optional<std::chrono::milliseconds> start_;
+    std::optional<std::chrono::milliseconds> lastShown_;
 };
 
 }  // namespace ui
