@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/platform/byte_text.h"
+#include "ui/platform/status_line.h"
 #include "ui/platform/volumes.h"
 
 namespace ui {
@@ -18,6 +19,12 @@ TEST(DisplayText, DecodesUtf8AndShowsEveryStrayByteAsOneReplacement) {
     EXPECT_EQ(DisplayText("\xC0\xAF"), QString::fromUtf16(u"\uFFFD\uFFFD"));            // overlong "/" is no slash
     EXPECT_EQ(DisplayText("\xED\xA0\x80"), QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD"));  // encoded surrogate
     EXPECT_EQ(DisplayText("\xF0\x9F\x93\xB7"), QString::fromUtf8("\xF0\x9F\x93\xB7"));  // beyond 16 bits
+}
+
+TEST(ProgressText, GroupsThousandsWithCommasWhateverTheLocale) {
+    EXPECT_EQ(ProgressText(1200, 20000), "Renaming 1,200 of 20,000 ...");
+    EXPECT_EQ(ProgressText(7, 999), "Renaming 7 of 999 ...");
+    EXPECT_EQ(ProgressText(1000, 1234567), "Renaming 1,000 of 1,234,567 ...");
 }
 
 struct EditCase {
