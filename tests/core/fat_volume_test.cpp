@@ -109,4 +109,35 @@ TEST_F(FatVolumeTest, AHeaderRunRenamesEveryFileWithoutHardLinks) {
     EXPECT_EQ(listing.Names, (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
 }
 
+// A write-protected card: a FAT volume of 50 files, mounted read-only.
+TEST(ReadOnlyFatVolume, AHeaderRunGivesOneDialogAndRenamesNothing) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "/dev/fuse is missing: no FAT volume can be mounted here";
+    test::ScratchDir scratch;
+    const std::string image = scratch / "card.img", mount = scratch / "card";
+    scratch.addDir("card");
+    if (!Shell("mkfs.fat -C '" + image + "' 4096") || !Shell("fusefat -o rw+ '" + image + "' '" + mount + "'"))
+        GTEST_SKIP() << "mkfs.fat or fusefat failed (are dosfstools and fusefat installed?)";
+    const bool filled = Shell("cd '" + mount + "' && for i in $(seq 10 59); do echo $i > IMG_00$i.JPG; done");
+    ASSERT_TRUE(Shell("fusermount -u '" + mount + "'"));
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(Shell("fusefat -o ro '" + image + "' '" + mount + "'"));
+
+    core::DirectoryListing listing;
+    const bool listed = test::ReadInto(fs, mount, listing).ok();
+    RecordingDialog dialog;
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "May01_");
+    const Names after = listing.Names;
+    listing = {};  // lets the volume go
+    EXPECT_EQ(::chdir("/"), 0);
+    Shell("fusermount -u '" + mount + "' || fusermount -uz '" + mount + "'");
+
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(report.renamed, 0u);
+    EXPECT_EQ(report.stoppedBy.error(), EROFS);
+    EXPECT_EQ(dialog.texts, Names{"IMG_0010.JPG cannot be renamed"});
+    ASSERT_EQ(after.size(), 50u);
+    EXPECT_EQ(after.front(), "IMG_0010.JPG");
+}
+
 }  // namespace
