@@ -17,16 +17,46 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 }
 constexpr auto kFold = MakeFoldTable();
 
-// The visible entries of `dir` of one kind, sorted in list order.
-Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, const std::string& dir, EntryKind kind) {
-    std::vector<DirEntry> entries;
-    if (int error = fs.listDirectory(dir, entries)) return Result(error);
+// The visible entries of the open directory `dir` of one kind, sorted in
+// list order.
+Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, int dir, EntryKind kind) {
+    Outcome<std::vector<DirEntry>> entries = fs.listDirectory(dir);
+    if (!entries.ok()) return entries.result();
     std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (DirEntry& entry : entries)
+    names.reserve(entries.value().size());
+    for (DirEntry& entry : entries.value())
         if (entry.kind == kind && IsListableName(entry.name)) names.push_back(std::move(entry.name));
     std::sort(names.begin(), names.end(), NameLess);
     return names;
+}
+
+// Opens the directory `path`. A path longer than the kernel takes in one
+// call (PATH_MAX) is opened a stretch at a time, each stretch relative to
+// the directory the one before it opened.
+Outcome<UniqueFd> OpenDirectoryPath(FileSystem& fs, const std::string& path) {
+    Outcome<UniqueFd> whole = fs.openDirectory(kCurrentDirectory, path);
+    if (whole.ok() || whole.result().error() != ENAMETOOLONG) return whole;
+    constexpr std::size_t kStretch = 2048;  // well below PATH_MAX, far above NAME_MAX
+    UniqueFd at;
+    std::size_t begin = 0;
+    if (path.starts_with('/')) {
+        Outcome<UniqueFd> root = fs.openDirectory(kCurrentDirectory, "/");
+        if (!root.ok()) return root;
+        at = std::move(root).value();
+    }
+    while (begin < path.size()) {
+        std::size_t end = std::min(begin + kStretch, path.size());
+        if (end < path.size()) end = path.rfind('/', end);
+        if (end == std::string::npos || end < begin) return Result(ENAMETOOLONG);  // a name longer than a stretch
+        if (end > begin) {
+            Outcome<UniqueFd> next =
+                fs.openDirectory(at ? at.get() : kCurrentDirectory, path.substr(begin, end - begin));
+            if (!next.ok()) return next;
+            at = std::move(next).value();
+        }
+        begin = end + 1;
+    }
+    return at;
 }
 
 }  // namespace
@@ -50,17 +80,21 @@ bool NameLess(std::string_view a, std::string_view b) {
 }
 
 Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory) {
-    if (int error = fs.changeDirectory(directory)) return Result(error);
-    DirectoryListing listing;
-    if (int error = fs.currentDirectory(listing.Directory)) return Result(error);
-    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.Directory, EntryKind::File);
+    Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
+    if (!opened.ok()) return opened.result();
+    auto handle = std::make_shared<const UniqueFd>(std::move(opened).value());
+    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, handle->get(), EntryKind::File);
     if (!names.ok()) return names.result();
-    listing.Names = std::move(names).value();
-    return listing;
+    // The current directory follows the listing, though nothing of the core
+    // depends on it: a directory that cannot be entered is not read.
+    if (Result entered = fs.changeDirectory(handle->get()); !entered.ok()) return entered;
+    Outcome<std::string> path = fs.currentDirectory();
+    if (!path.ok()) return path.result();
+    return DirectoryListing{std::move(path).value(), std::move(names).value(), std::move(handle)};
 }
 
 Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
-    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.Directory, EntryKind::File);
+    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.DirFd(), EntryKind::File);
     if (names.ok())
         listing.Names = std::move(names).value();
     else
@@ -69,7 +103,9 @@ Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
 }
 
 Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory) {
-    return ReadSortedNames(fs, directory, EntryKind::Directory);
+    const Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
+    if (!opened.ok()) return opened.result();
+    return ReadSortedNames(fs, opened.value().get(), EntryKind::Directory);
 }
 
 bool IsListableName(std::string_view name) { return !name.empty() && !name.starts_with('.'); }
@@ -77,7 +113,7 @@ bool IsListableName(std::string_view name) { return !name.empty() && !name.start
 Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
                     const std::string& newName) {
     const Result result = IsListableName(FileNamePart(newName))
-                              ? RenameFile(services.fs, listing.FullPath(oldName), listing.FullPath(newName))
+                              ? RenameFile(services.fs, listing.DirFd(), oldName, listing.DirFd(), newName)
                               : Result(EINVAL);
     if (!result.ok()) services.dialog.show(oldName + " cannot be renamed");
     return result;

@@ -58,12 +58,19 @@ protected:
     }
 
     std::string at(const std::string& name) const { return dir + "/" + name; }
+    // Renames one file of the test's directory, by path as a user would.
+    core::Result rename(const std::string& from, const std::string& to) const {
+        return core::RenameFile(fs, core::kCurrentDirectory, at(from), core::kCurrentDirectory, at(to));
+    }
     void addFile(const std::string& name) const { ASSERT_TRUE(Shell("printf %s '" + name + "' > '" + at(name) + "'")); }
     Names entries() const {
-        std::vector<core::DirEntry> found;
-        EXPECT_EQ(fs.listDirectory(dir, found), 0);
+        const core::Outcome<core::UniqueFd> open = fs.openDirectory(core::kCurrentDirectory, dir);
+        const core::Outcome<std::vector<core::DirEntry>> found =
+            open.ok() ? fs.listDirectory(open.value().get()) : open.result();
+        EXPECT_TRUE(found.ok());
         Names names;
-        for (const auto& entry : found) names.push_back(entry.name);
+        if (found.ok())
+            for (const auto& entry : found.value()) names.push_back(entry.name);
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -77,16 +84,16 @@ protected:
 
 TEST_F(FatVolumeTest, ACaseOnlyRenameShowsTheNewSpelling) {
     addFile("IMG.JPG");
-    EXPECT_TRUE(core::RenameFile(fs, at("IMG.JPG"), at("img.JPG")).ok());
+    EXPECT_TRUE(rename("IMG.JPG", "img.JPG").ok());
     EXPECT_EQ(entries(), Names{"img.JPG"});
 }
 
 TEST_F(FatVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
     addFile("a.jpg");
     addFile("b.jpg");
-    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("b.jpg")).error(), EEXIST);
-    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("B.JPG")).error(), EEXIST);
-    EXPECT_TRUE(core::RenameFile(fs, at("a.jpg"), at("a.jpg")).ok());
+    EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EEXIST);
+    EXPECT_EQ(rename("a.jpg", "B.JPG").error(), EEXIST);
+    EXPECT_TRUE(rename("a.jpg", "a.jpg").ok());
     EXPECT_EQ(entries(), (Names{"a.jpg", "b.jpg"}));
 }
 
@@ -94,12 +101,43 @@ TEST_F(FatVolumeTest, AHeaderRunRenamesEveryFileWithoutHardLinks) {
     addFile("IMG_0001.JPG");
     addFile("IMG_0002.JPG");
     core::DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir, listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir, listing).ok());
     RecordingDialog dialog;
     const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "May01_");
     EXPECT_EQ(report.renamed, 2u);
     EXPECT_TRUE(dialog.texts.empty());
     EXPECT_EQ(listing.Names, (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
+}
+
+// A write-protected card: a FAT volume of 50 files, mounted read-only.
+TEST(ReadOnlyFatVolume, AHeaderRunGivesOneDialogAndRenamesNothing) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "/dev/fuse is missing: no FAT volume can be mounted here";
+    test::ScratchDir scratch;
+    const std::string image = scratch / "card.img", mount = scratch / "card";
+    scratch.addDir("card");
+    if (!Shell("mkfs.fat -C '" + image + "' 4096") || !Shell("fusefat -o rw+ '" + image + "' '" + mount + "'"))
+        GTEST_SKIP() << "mkfs.fat or fusefat failed (are dosfstools and fusefat installed?)";
+    const bool filled = Shell("cd '" + mount + "' && for i in $(seq 10 59); do echo $i > IMG_00$i.JPG; done");
+    ASSERT_TRUE(Shell("fusermount -u '" + mount + "'"));
+    ASSERT_TRUE(filled);
+    ASSERT_TRUE(Shell("fusefat -o ro '" + image + "' '" + mount + "'"));
+
+    core::DirectoryListing listing;
+    const bool listed = test::ReadInto(fs, mount, listing).ok();
+    RecordingDialog dialog;
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "May01_");
+    const Names after = listing.Names;
+    listing = {};  // lets the volume go
+    EXPECT_EQ(::chdir("/"), 0);
+    Shell("fusermount -u '" + mount + "' || fusermount -uz '" + mount + "'");
+
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(report.renamed, 0u);
+    EXPECT_EQ(report.stoppedBy.error(), EROFS);
+    EXPECT_EQ(dialog.texts, Names{"IMG_0010.JPG cannot be renamed"});
+    ASSERT_EQ(after.size(), 50u);
+    EXPECT_EQ(after.front(), "IMG_0010.JPG");
 }
 
 }  // namespace

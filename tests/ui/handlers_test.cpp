@@ -895,10 +895,12 @@ TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     // Each rename takes at least 30 ms: the run lasts longer than a second.
     test::FaultyFileSystem slow;
     std::vector<QString> seen;
-    slow.beforeRename = [&](const std::string&, const std::string&) {
-        std::this_thread::sleep_for(30ms);
-        seen.push_back(status());
-    };
+    slow.inject({.call = test::FaultyFileSystem::Call::RenameNoReplace,
+                 .error = 0,  // the rename itself goes through
+                 .before = [&] {
+                     std::this_thread::sleep_for(30ms);
+                     seen.push_back(status());
+                 }});
     openForm(pics, nullptr, &slow);
     CommitHeader(*this);
     click("ButtonSTARTRENAME");

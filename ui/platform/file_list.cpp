@@ -60,11 +60,11 @@ core::Result FileList::setDirectory(const std::string& directory) {
         present({directory, {}}, false);
         return read.result();
     }
-    // Reading may have failed after entering the directory: go back, so that
-    // the current directory stays the listed one.
-    core::DirectoryListing again{this->directory(), {}};
-    const bool back = fs_.changeDirectory(again.Directory) == 0 && core::RefreshList(fs_, again).ok();
-    present(std::move(again), back);
+    // The directory it had is read afresh: it may be the very one that
+    // failed, re-read in vain.
+    core::DirectoryListing again = listing();
+    const bool listed = core::RefreshList(fs_, again).ok();
+    present(std::move(again), listed);
     return read.result();
 }
 

@@ -35,10 +35,10 @@ public:
     FileList(QWidget* parent, core::FileSystem& fs);
 
     // Reads `directory` (it becomes the current directory) and shows it. When
-    // it cannot be entered or read, the list stays on the directory it had:
-    // that one becomes the current directory again and is read afresh (and
-    // shown empty, not listed, should it fail too). With no directory yet,
-    // the unreadable one is shown empty and not listed.
+    // it cannot be entered or read, the list stays on the directory it had,
+    // which stays the current directory, and reads that afresh (shown empty
+    // and not listed should it fail too). With no directory yet, the
+    // unreadable one is shown empty and not listed.
     core::Result setDirectory(const std::string& directory);
 
     const core::DirectoryListing& listing() const { return model_->listing(); }
