@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libqt6gui6
+  qt6-base-dev libqt6gui6 libjpeg-dev
+  clang-14 libclang-rt-14-dev
   xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
   fusefat dosfstools e2fsprogs
 )

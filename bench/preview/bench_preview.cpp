@@ -3,9 +3,16 @@
 // per photo: seconds (best of a few rounds), then peak resident memory in MiB
 // (the highest of the rounds).
 //
-// Two photos: one with the fine grain of an ordinary camera photo, and one
-// with coarse grain. A preview cannot skip the decoder's entropy decoding,
-// which grows with the file's size, so the coarse one shows the worst case.
+// Three photos: one with the fine grain of an ordinary camera photo, one
+// with coarse grain, and the first written progressive. A preview cannot skip
+// the decoder's entropy decoding, which grows with the file's size, so the
+// coarse one shows the worst case of a baseline photo; a progressive one
+// makes the decoder hold every block of the picture and pass it once a scan.
+//
+// Then two hostile files, each refused: the seconds to the refusal against
+// decoding the file with Qt's reader at the preview's size, as a loader
+// without bounds would. A small progressive picture that repeats one cheap
+// scan, and a few hundred bytes whose header claims 46000 x 46000 pixels.
 //
 // Every load runs in a child process of its own, so that its peak resident
 // memory is its own: the child warms up the decoder, resets the kernel's
@@ -16,7 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QString>
@@ -29,6 +38,7 @@
 #include <functional>
 #include <string>
 
+#include "jpeg_edits.h"
 #include "ui/preview/preview.h"
 
 namespace {
@@ -37,6 +47,7 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kQuality = 90;
 constexpr int kRounds = 5;
+constexpr int kHostileRounds = 1;  // an unbounded decode of a hostile file takes seconds
 
 struct Measure {
     double seconds = 0;
@@ -116,14 +127,15 @@ Measure MeasureOnce(const std::function<void()>& warmUp, const std::function<voi
 // The best time and the highest peak over kRounds, each load in a child of
 // its own, the two sides taking turns so that a busy moment of the machine
 // does not favour one of them.
-std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, const std::function<Measure()>& baseline) {
+std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, const std::function<Measure()>& baseline,
+                                    int rounds = kRounds) {
     Measure bestProject{1e9, 0};
     Measure bestBaseline{1e9, 0};
     const auto keep = [](Measure& best, const Measure& measure) {
         best.seconds = std::min(best.seconds, measure.seconds);
         best.peakMiB = std::max(best.peakMiB, measure.peakMiB);
     };
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         keep(bestProject, InChild(project));
         keep(bestBaseline, InChild(baseline));
     }
@@ -134,21 +146,33 @@ void Report(const char* name, double project, double baseline) {
     std::printf("%s %.4f %.4f %.3f\n", name, project, baseline, project / baseline);
 }
 
-// Makes the photo, then measures the preview and the full load of it.
-void ComparePhoto(const std::string& dir, const char* name, int grain) {
-    const std::string photo = dir + "/" + name + ".JPG";
+bool SaveJpeg(const QImage& picture, const std::string& path, bool progressive) {
+    QImageWriter writer(QString::fromStdString(path), "jpeg");
+    writer.setQuality(kQuality);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(picture);
+}
+
+// A tiny photo whose preview warms up the JPEG plug-in and the decoder
+// library in each child before it measures.
+std::string WarmUpPhoto(const std::string& dir) {
     const std::string tiny = dir + "/warm-up.jpg";
+    if (!std::filesystem::exists(tiny) && !SaveJpeg(QImage(64, 48, QImage::Format_RGB32), tiny, false)) std::exit(1);
+    return tiny;
+}
+
+// Makes the photo, then measures the preview and the full load of it.
+void ComparePhoto(const std::string& dir, const char* name, int grain, bool progressive) {
+    const std::string photo = dir + "/" + name + ".JPG";
+    const std::string tiny = WarmUpPhoto(dir);
 
     // Made in a child, so this process stays small for the children it forks.
-    const bool made = InChild<bool>([&] {
-        return CameraPhoto(grain).save(QString::fromStdString(photo), "jpeg", kQuality) &&
-               QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(tiny), "jpeg", kQuality);
-    });
+    const bool made = InChild<bool>([&] { return SaveJpeg(CameraPhoto(grain), photo, progressive); });
     if (!made) std::exit(1);
-    std::printf("# %s: %dx%d JPEG, quality %d, grain +-%d, %.1f MB\n", name, kWidth, kHeight, kQuality, grain,
+    std::printf("# %s: %dx%d %s JPEG, quality %d, grain +-%d, %.1f MB\n", name, kWidth, kHeight,
+                progressive ? "progressive" : "baseline", kQuality, grain,
                 double(std::filesystem::file_size(photo)) / 1e6);
 
-    // Warming up loads the JPEG plug-in and the decoder library in the child.
     const auto warmUp = [&] { LoadPreview(tiny); };
     const auto [preview, full] = Compare([&] { return MeasureOnce(warmUp, [&] { LoadPreview(photo); }); },
                                          [&] {
@@ -163,6 +187,61 @@ void ComparePhoto(const std::string& dir, const char* name, int grain) {
     std::filesystem::remove(photo);
 }
 
+// Writes the hostile file, then measures the time to its refusal against an
+// unbounded decode at the preview's size.
+void CompareRefusal(const std::string& dir, const char* name, const QByteArray& bytes) {
+    const std::string path = dir + "/" + name + ".jpg";
+    std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+    std::printf("# %s: %.1f KB\n", name, double(bytes.size()) / 1e3);
+    const std::string tiny = WarmUpPhoto(dir);
+    const auto warmUp = [&] { LoadPreview(tiny); };
+
+    const auto refuse = [&] {
+        try {
+            LoadPreview(path);
+        } catch (const EMyException&) {
+            return;
+        }
+        std::fprintf(stderr, "%s was shown\n", name);
+        std::_Exit(1);
+    };
+    const auto decode = [&] {
+        QImageReader reader(QString::fromStdString(path), "jpeg");
+        reader.setScaledSize({137, 137});
+        reader.read();  // grey where the data is missing, or fails: either way the time is spent
+    };
+    const auto [ours, unbounded] = Compare([&] { return MeasureOnce(warmUp, refuse); },
+                                           [&] { return MeasureOnce(warmUp, decode); }, kHostileRounds);
+    Report((std::string("LoadPreview_") + name + "_refusal").c_str(), ours.seconds, unbounded.seconds);
+    std::filesystem::remove(path);
+}
+
+// A flat grey progressive picture of 1024 x 1024 pixels whose last scan, an
+// AC refinement of a few bytes, is repeated until the file has 186 KB.
+QByteArray ScanBomb() {
+    QImage flat(1024, 1024, QImage::Format_Grayscale8);
+    flat.fill(128);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(flat)) std::exit(1);
+    const qsizetype lastScan = jpeg.size() - jpeg.lastIndexOf("\xFF\xDA");
+    return test::WithLastScanRepeated(jpeg, int((186'000 - jpeg.size()) / (lastScan - 2)));
+}
+
+// A 16 x 16 photo whose frame header claims 46000 x 46000 pixels.
+QByteArray LyingHeader() {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage photo(16, 16, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 140, 60));
+    if (!photo.save(&buffer, "jpeg", kQuality)) std::exit(1);
+    return test::WithFrameSize(jpeg, 46000, 46000);
+}
+
 }  // namespace
 
 int main() {
@@ -173,8 +252,11 @@ int main() {
         std::perror("mkdtemp");
         return 1;
     }
-    ComparePhoto(dir, "photo", 16);
-    ComparePhoto(dir, "coarse_grain", 32);
+    ComparePhoto(dir, "photo", 16, false);
+    ComparePhoto(dir, "coarse_grain", 32, false);
+    ComparePhoto(dir, "progressive", 16, true);
+    CompareRefusal(dir, "scan_bomb", ScanBomb());
+    CompareRefusal(dir, "lying_header", LyingHeader());
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "ui/preview/jpeg_frame.h"
 
-#include <QIODevice>
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 namespace {
 
@@ -16,20 +15,23 @@ enum Marker : int {
     HuffmanTable = 0xC4,
     ReservedExtension = 0xC8,
     ArithmeticCoding = 0xCC,
+    Baseline = 0xC0,
+    ExtendedSequential = 0xC1,
+    Progressive = 0xC2,
 };
 
 constexpr int BlockSide = 8;
 constexpr qint64 BytesPerBlock = BlockSide * BlockSide * 2;  // 64 coefficients of 16 bits
+constexpr int BitsPerSample = 8;                             // the only precision the decoder is built for
 
-// Reads the device in blocks: the headers are read a byte at a time, and the
-// device may be an unbuffered file where every read is a system call.
-class ByteReader {
+// Reads a run of bytes in memory; every read checks the end.
+class Cursor {
 public:
-    explicit ByteReader(QIODevice& device) : device_(device) {}
+    explicit Cursor(QByteArrayView bytes) : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     std::optional<int> byte() {
-        if (next_ == end_ && !refill()) return std::nullopt;
-        return static_cast<unsigned char>(buffer_[next_++]);
+        if (next_ == end_) return std::nullopt;
+        return static_cast<unsigned char>(*next_++);
     }
 
     std::optional<int> word() {
@@ -39,30 +41,53 @@ public:
         return *high << 8 | *low;
     }
 
-    bool skip(qint64 count) {
-        const qint64 buffered = std::min<qint64>(count, end_ - next_);
-        next_ += buffered;
-        count -= buffered;
-        return count == 0 || device_.skip(count) == count;
+    qsizetype left() const { return end_ - next_; }
+
+    // The payload of the marker segment that starts here, after its length
+    // field; nothing when the length is invalid or runs past the end.
+    std::optional<Cursor> segment() {
+        const auto length = word();
+        if (!length || *length < 2 || *length - 2 > left()) return std::nullopt;
+        const Cursor payload(QByteArrayView(next_, *length - 2));
+        next_ += *length - 2;
+        return payload;
+    }
+
+    // Passes over the entropy-coded data of a scan, up to the marker that
+    // ends it, and gives the bytes passed. Stuffed bytes (0xFF 0x00), fill
+    // bytes and restart markers belong to the data, as for the decoder.
+    qsizetype passEntropyCodedData() {
+        const char* start = next_;
+        for (;;) {
+            const auto* mark = static_cast<const char*>(std::memchr(next_, 0xFF, size_t(left())));
+            if (mark == nullptr) {
+                next_ = end_;
+                break;
+            }
+            const char* code = mark + 1;
+            while (code != end_ && static_cast<unsigned char>(*code) == 0xFF) ++code;
+            if (code == end_) {
+                next_ = end_;
+                break;
+            }
+            const int value = static_cast<unsigned char>(*code);
+            if (value != 0x00 && (value < FirstRestart || value > LastRestart)) {
+                next_ = mark;
+                break;
+            }
+            next_ = code + 1;
+        }
+        return next_ - start;
     }
 
 private:
-    bool refill() {
-        const qint64 got = device_.read(buffer_.data(), qint64(buffer_.size()));
-        next_ = 0;
-        end_ = std::max<qint64>(got, 0);
-        return end_ > 0;
-    }
-
-    QIODevice& device_;
-    std::array<char, 4096> buffer_{};
-    qint64 next_ = 0;
-    qint64 end_ = 0;
+    const char* next_;
+    const char* end_;
 };
 
 // The next marker code, passing over stray bytes before it and the fill
 // bytes 0xFF that may pad it, as the decoder does.
-std::optional<int> NextMarker(ByteReader& in) {
+std::optional<int> NextMarker(Cursor& in) {
     for (;;) {
         auto byte = in.byte();
         while (byte && *byte != 0xFF) byte = in.byte();
@@ -80,34 +105,35 @@ bool StartsFrame(int marker) {
            marker != ArithmeticCoding;
 }
 
-bool IsProgressive(int marker) { return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE; }
+// Huffman-coded, sequential or progressive: what cameras and editors write.
+// Arithmetic coding can pack a picture of any size into a few bytes, so its
+// data cannot be weighed against its size; lossless and hierarchical frames
+// the decoder does not read.
+bool Decodable(int marker) { return marker == Baseline || marker == ExtendedSequential || marker == Progressive; }
 
 bool ValidSampling(int factor) { return factor >= 1 && factor <= 4; }
 
-// The frame header after its length: precision, height, width, and for each
-// component its id, sampling factors and quantisation table. Reads exactly
-// `length` bytes or fails.
-std::optional<JpegFrame> ReadFrameHeader(ByteReader& in, int marker, int length) {
-    constexpr int fixedPart = 6;
+// The frame header: precision, height, width, and for each component its id,
+// sampling factors and quantisation table, filling the segment exactly.
+std::optional<JpegFrame> ReadFrameHeader(Cursor header, int marker) {
     constexpr int perComponent = 3;
-    const auto precision = in.byte();
-    const auto height = in.word();
-    const auto width = in.word();
-    const auto count = in.byte();
+    const auto precision = header.byte();
+    const auto height = header.word();
+    const auto width = header.word();
+    const auto count = header.byte();
     if (!precision || !height || !width || !count) return std::nullopt;
-    if (*height == 0 || *width == 0 || *count < 1 || *count > 4) return std::nullopt;
-    if (length != fixedPart + perComponent * *count) return std::nullopt;
+    if (*precision != BitsPerSample || *height == 0 || *width == 0 || *count < 1 || *count > 4) return std::nullopt;
+    if (header.left() != perComponent * *count) return std::nullopt;
 
     JpegFrame frame;
     frame.width = *width;
     frame.height = *height;
-    frame.progressive = IsProgressive(marker);
+    frame.progressive = marker == Progressive;
     for (int i = 0; i < *count; ++i) {
-        const auto id = in.byte();
-        const auto sampling = in.byte();
-        const auto table = in.byte();
-        if (!id || !sampling || !table) return std::nullopt;
-        const JpegComponent component{*sampling >> 4, *sampling & 0x0F};
+        const int id = *header.byte();
+        const int sampling = *header.byte();
+        header.byte();  // quantisation table
+        const JpegComponent component{sampling >> 4, sampling & 0x0F, id};
         if (!ValidSampling(component.horizontalSampling) || !ValidSampling(component.verticalSampling)) {
             return std::nullopt;
         }
@@ -116,61 +142,127 @@ std::optional<JpegFrame> ReadFrameHeader(ByteReader& in, int marker, int length)
     return frame;
 }
 
+struct ScanHeader {
+    std::vector<int> components;  // indices into the frame's components
+    int spectralStart = 0;        // 0 when the scan carries DC coefficients
+    int successiveHigh = 0;       // 0 in a first scan of its coefficients, else a refinement
+};
+
+// The scan header: the components it holds, by id, with their tables, then
+// the spectral range and successive approximation, filling the segment.
+std::optional<ScanHeader> ReadScanHeader(Cursor header, const JpegFrame& frame) {
+    constexpr int perComponent = 2;
+    constexpr int spectralAndApproximation = 3;
+    const auto count = header.byte();
+    if (!count || *count < 1 || *count > 4 || header.left() != perComponent * *count + spectralAndApproximation) {
+        return std::nullopt;
+    }
+    ScanHeader scan;
+    for (int i = 0; i < *count; ++i) {
+        const int id = *header.byte();
+        header.byte();  // entropy tables
+        const auto& components = frame.components;
+        const auto found =
+            std::find_if(components.begin(), components.end(), [id](const JpegComponent& c) { return c.id == id; });
+        const int index = int(found - components.begin());
+        if (found == components.end() || std::ranges::count(scan.components, index) != 0) return std::nullopt;
+        scan.components.push_back(index);
+    }
+    scan.spectralStart = *header.byte();
+    header.byte();  // spectral end
+    scan.successiveHigh = *header.byte() >> 4;
+    return scan;
+}
+
 qint64 DivideRoundingUp(qint64 value, qint64 divisor) { return (value + divisor - 1) / divisor; }
 
 qint64 RoundUpToMultiple(qint64 value, qint64 step) { return DivideRoundingUp(value, step) * step; }
 
+// The blocks of one component: each component is stored at its own
+// resolution in 8 x 8 blocks. A scan of that component alone codes the
+// blocks that cover it; an interleaved scan, and the decoder's buffer, whole
+// units of its sampling factors.
+qint64 ComponentBlocks(const JpegFrame& frame, const JpegComponent& component, bool wholeUnits) {
+    int maxHorizontal = 1;
+    int maxVertical = 1;
+    for (const JpegComponent& each : frame.components) {
+        maxHorizontal = std::max(maxHorizontal, each.horizontalSampling);
+        maxVertical = std::max(maxVertical, each.verticalSampling);
+    }
+    const qint64 blocksWide =
+        DivideRoundingUp(qint64{frame.width} * component.horizontalSampling, qint64{maxHorizontal} * BlockSide);
+    const qint64 blocksHigh =
+        DivideRoundingUp(qint64{frame.height} * component.verticalSampling, qint64{maxVertical} * BlockSide);
+    if (!wholeUnits) return blocksWide * blocksHigh;
+    return RoundUpToMultiple(blocksWide, component.horizontalSampling) *
+           RoundUpToMultiple(blocksHigh, component.verticalSampling);
+}
+
+// What the walk has learnt so far.
+struct Stream {
+    std::optional<JpegFrame> frame;
+    std::vector<bool> dcCoded;  // per component: a first scan of its DC coefficients came
+};
+
+// The scan whose header is `header` and whose data follows at `in`.
+bool ReadScan(Cursor header, Cursor& in, Stream& stream) {
+    if (!stream.frame) return false;
+    JpegFrame& frame = *stream.frame;
+    const auto scan = ReadScanHeader(header, frame);
+    if (!scan) return false;
+
+    const bool interleaved = scan->components.size() > 1;
+    qint64 blocks = 0;
+    for (const int index : scan->components) blocks += ComponentBlocks(frame, frame.components[index], interleaved);
+    // A sequential scan carries every coefficient. Each block takes at least
+    // one bit of a scan that carries its DC coefficient; AC scans may code a
+    // long run of empty blocks in a few bits.
+    const bool carriesDc = !frame.progressive || scan->spectralStart == 0;
+    const qsizetype dataBytes = in.passEntropyCodedData();
+    if (carriesDc && dataBytes * 8 < blocks) return false;
+
+    if (frame.scans == 0) frame.firstScanComponents = int(scan->components.size());
+    ++frame.scans;
+    frame.blockVisits += blocks;
+    if (carriesDc && (!frame.progressive || scan->successiveHigh == 0)) {
+        for (const int index : scan->components) stream.dcCoded[index] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::optional<JpegFrame> ReadJpegFrame(QIODevice& device) {
-    ByteReader in(device);
+std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes) {
+    Cursor in(bytes);
     if (in.byte() != 0xFF || in.byte() != StartOfImage) return std::nullopt;
 
-    std::optional<JpegFrame> frame;
+    Stream stream;
     for (;;) {
         const auto marker = NextMarker(in);
-        if (!marker || *marker == EndOfImage) return std::nullopt;
+        if (!marker) return std::nullopt;  // cut short before its end marker
+        if (*marker == EndOfImage) break;
         if (StandsAlone(*marker)) continue;
 
-        const auto length = in.word();
-        if (!length || *length < 2) return std::nullopt;
-        const int payload = *length - 2;
-
-        if (*marker == StartOfScan) {
-            const auto count = in.byte();
-            if (!frame || !count) return std::nullopt;
-            frame->firstScanComponents = *count;
-            return frame;
-        }
+        const auto segment = in.segment();
+        if (!segment) return std::nullopt;
         if (StartsFrame(*marker)) {
-            frame = ReadFrameHeader(in, *marker, payload);
-            if (!frame) return std::nullopt;
-        } else if (!in.skip(payload)) {
+            if (stream.frame || !Decodable(*marker)) return std::nullopt;
+            stream.frame = ReadFrameHeader(*segment, *marker);
+            if (!stream.frame) return std::nullopt;
+            stream.dcCoded.assign(stream.frame->components.size(), false);
+        } else if (*marker == StartOfScan && !ReadScan(*segment, in, stream)) {
             return std::nullopt;
         }
     }
+    if (!stream.frame || std::ranges::count(stream.dcCoded, false) != 0) return std::nullopt;
+    return stream.frame;
 }
 
 qint64 WholePictureBufferBytes(const JpegFrame& frame) {
     const bool onePass = !frame.progressive && frame.firstScanComponents >= int(frame.components.size());
     if (onePass) return 0;
 
-    int maxHorizontal = 1;
-    int maxVertical = 1;
-    for (const JpegComponent& component : frame.components) {
-        maxHorizontal = std::max(maxHorizontal, component.horizontalSampling);
-        maxVertical = std::max(maxVertical, component.verticalSampling);
-    }
-    // Each component is stored at its own resolution in 8 x 8 blocks, padded
-    // to whole units of its sampling factors.
-    qint64 bytes = 0;
-    for (const JpegComponent& component : frame.components) {
-        const qint64 blocksWide =
-            DivideRoundingUp(qint64{frame.width} * component.horizontalSampling, qint64{maxHorizontal} * BlockSide);
-        const qint64 blocksHigh =
-            DivideRoundingUp(qint64{frame.height} * component.verticalSampling, qint64{maxVertical} * BlockSide);
-        bytes += RoundUpToMultiple(blocksWide, component.horizontalSampling) *
-                 RoundUpToMultiple(blocksHigh, component.verticalSampling) * BytesPerBlock;
-    }
-    return bytes;
+    qint64 blocks = 0;
+    for (const JpegComponent& component : frame.components) blocks += ComponentBlocks(frame, component, true);
+    return blocks * BytesPerBlock;
 }

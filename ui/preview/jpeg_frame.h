@@ -1,16 +1,17 @@
 #pragma once
-// The frame header of a JPEG file, read ahead of decoding to learn how much
-// memory the decoder will need for it.
+// The structure of a JPEG stream, read in one pass over its bytes ahead of
+// decoding, to learn how much work and memory decoding it will take and
+// whether its data can be whole.
 
+#include <QByteArrayView>
 #include <QtGlobal>
 #include <optional>
 #include <vector>
 
-class QIODevice;
-
 struct JpegComponent {
     int horizontalSampling;  // 1 to 4
     int verticalSampling;    // 1 to 4
+    int id = 0;              // as the scan headers name it
 };
 
 struct JpegFrame {
@@ -19,13 +20,22 @@ struct JpegFrame {
     bool progressive = false;
     std::vector<JpegComponent> components;
     int firstScanComponents = 0;  // how many components the first scan holds
+    int scans = 0;
+    // The 8 x 8 blocks that the decoder's entropy decoding passes over, each
+    // block counted once for every scan that holds its component: the work
+    // of decoding grows with this, however small the output.
+    qint64 blockVisits = 0;
 };
 
-// Reads markers from the device's current position, which must be the start
-// of the file, up to the first scan header; the device is left somewhere
-// after it. Nothing when the data is not a JPEG stream or ends before its
-// first scan.
-std::optional<JpegFrame> ReadJpegFrame(QIODevice& device);
+// Walks the whole stream from its start marker to its end marker, passing
+// over the entropy-coded data of every scan. Nothing when the bytes are not
+// a stream that the decoder reads (Huffman coding, 8 bits a sample, one to
+// four components), or when its data cannot be whole: it ends before its end
+// marker, a scan that carries DC coefficients holds fewer bits than it has
+// blocks (each block takes at least one), or a component never gets its DC
+// coefficients. A picture like that would be shown with its missing part
+// grey.
+std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes);
 
 // The bytes of the coefficient buffer that the decoder keeps for the whole
 // picture when it cannot decode in one pass: a progressive picture, or one

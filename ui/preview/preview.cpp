@@ -1,11 +1,12 @@
 #include "ui/preview/preview.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 #include <QSize>
 #include <algorithm>
@@ -23,51 +24,100 @@ namespace {
 // JPEG pictures of up to two gigapixels.
 constexpr int AllocationLimitMiB = 128;
 
-// The most a progressive JPEG may ask the decoder to hold for the whole
-// picture: enough for 44 megapixels at full colour resolution, 89 with the
-// colour planes at half resolution each way, as cameras write them.
-constexpr qint64 WholePictureBudget = qint64{256} << 20;
+// The most a JPEG may ask the decoder to hold for the whole picture (when it
+// is progressive, or its components come in separate scans): enough for a
+// 50-megapixel picture at full colour resolution (288 MiB), and for 100
+// megapixels with the colour planes at half resolution each way, as cameras
+// write them.
+constexpr qint64 WholePictureBudget = qint64{320} << 20;
+
+// The most blocks that the JPEG decoder may pass over, counted once for
+// every scan (JpegFrame::blockVisits). The usual ten-scan progressive script
+// passes each block of a full-colour picture 14 / 3 times on average: 11
+// million visits for 50 megapixels, which decode in well under a second.
+// Twice that leaves room for other encoders' scripts, and stops a file that
+// repeats a cheap scan to keep the decoder busy without showing more.
+constexpr qint64 MaxBlockVisits = 24'000'000;
+
+// The most scans a JPEG may have: encoders write 1 to 4 sequential or about
+// 10 to 20 progressive ones. Each scan costs the decoder a set-up, however
+// few blocks it holds.
+constexpr int MaxScans = 100;
+
+// Files larger than this are refused unread. A 50-megapixel camera photo at
+// the finest setting takes 25 to 35 MB.
+constexpr qint64 MaxJpegFileBytes = qint64{64} << 20;
+
+// A bitmap file holds at most its pixels, headers and palette, so a larger
+// one could not be decoded within the allocation limit anyway.
+constexpr qint64 MaxBitmapFileBytes = qint64{AllocationLimitMiB + 1} << 20;
 
 enum class Kind { Jpeg, Bitmap };
 
-// The decoder that the name's extension asks for; nothing for other names.
-std::optional<Kind> KindByExtension(std::string_view path) {
-    const std::string_view name = path.substr(path.find_last_of('/') + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return std::nullopt;
+qint64 MaxFileBytes(Kind kind) { return kind == Kind::Jpeg ? MaxJpegFileBytes : MaxBitmapFileBytes; }
 
-    QByteArray ext(name.data() + dot + 1, qsizetype(name.size() - dot - 1));
-    ext = ext.toLower();
+// The decoder that a name's extension asks for, in any case; nothing for
+// other extensions.
+std::optional<Kind> KindByExtension(std::string_view extension) {
+    const QByteArray ext = QByteArray(extension.data(), qsizetype(extension.size())).toLower();
     if (ext == "jpg" || ext == "jpeg") return Kind::Jpeg;
     if (ext == "bmp") return Kind::Bitmap;
     return std::nullopt;
 }
 
-// A picture file opened by the exact bytes of its name, which notices when
-// the decoder wants more than the file holds. Qt's decoders fill in the
-// missing part of a file that was cut short and still report success.
-class PictureFile : public QFile {
-public:
-    // Opens regular files only, and never waits: a pipe or device named like
-    // a picture is refused rather than read.
-    bool openPicture(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return false;
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            ::close(fd);
-            return false;
-        }
-        // Unbuffered, so that every read of the decoder reaches readData().
-        if (open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) return true;
-        ::close(fd);
-        return false;
-    }
+// The text after the last dot of the file name in `path`, as the decoder is
+// chosen; empty when the name has no dot.
+std::string_view ExtensionOf(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
 
-    void rewind() {
-        seek(0);
-        ranDry_ = false;
-        cameShort_ = false;
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() noexcept {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The whole file, read once. Nothing when it cannot be read, is larger than
+// `limit`, or is not a regular file: a pipe or device named like a picture
+// is refused rather than waited on.
+std::optional<QByteArray> ReadPictureFile(const std::string& path, qint64 limit) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode) || status.st_size > limit) return std::nullopt;
+
+    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t count = ::read(file.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) break;  // the file shrank since fstat
+        got += count;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+// The picture's bytes as the decoder reads them, noticing when it wants more
+// than they hold: Qt's decoders fill in the missing part of a picture that
+// was cut short and still report success.
+class PictureBytes : public QBuffer {
+public:
+    // Unbuffered, so that every read of the decoder reaches readData().
+    explicit PictureBytes(const QByteArray& bytes) {
+        setData(bytes);  // shared, not copied
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     // A read that found nothing left: the JPEG decoder reads ahead in blocks
@@ -79,8 +129,8 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        const qint64 got = QFile::readData(data, maxSize);
-        if (maxSize > 0 && got <= 0) ranDry_ = true;  // at the end, or a read error
+        const qint64 got = QBuffer::readData(data, maxSize);
+        if (maxSize > 0 && got <= 0) ranDry_ = true;
         if (got < maxSize) cameShort_ = true;
         return got;
     }
@@ -90,12 +140,16 @@ private:
     bool cameShort_ = false;
 };
 
-bool CutShort(const PictureFile& file, Kind kind) { return kind == Kind::Jpeg ? file.ranDry() : file.cameShort(); }
+bool CutShort(const PictureBytes& bytes, Kind kind) { return kind == Kind::Jpeg ? bytes.ranDry() : bytes.cameShort(); }
 
-bool FitsMemoryBudget(PictureFile& file, Kind kind) {
-    if (kind != Kind::Jpeg) return true;  // bounded by the allocation limit alone
-    const auto frame = ReadJpegFrame(file);
-    return frame && WholePictureBufferBytes(*frame) <= WholePictureBudget;
+// Whether decoding the picture takes no more work and memory than a preview
+// deserves, and its data can be whole; learnt from one pass over the bytes.
+bool WithinBounds(const QByteArray& bytes, Kind kind) {
+    if (bytes.size() > MaxFileBytes(kind)) return false;
+    if (kind != Kind::Jpeg) return true;  // a bitmap is bounded by the allocation limit alone
+    const auto frame = ReadJpegFrame(bytes);
+    return frame && frame->scans <= MaxScans && frame->blockVisits <= MaxBlockVisits &&
+           WholePictureBufferBytes(*frame) <= WholePictureBudget;
 }
 
 // FitPreview's size, at least one pixel each way so that a sliver of a
@@ -105,13 +159,10 @@ QSize FittedSize(QSize upright) {
     return {std::max(width, 1), std::max(height, 1)};
 }
 
-std::optional<QImage> Load(const std::string& path) {
-    const auto kind = KindByExtension(path);
-    PictureFile file;
-    if (!kind || !file.openPicture(path) || !FitsMemoryBudget(file, *kind)) return std::nullopt;
-    file.rewind();
-
-    QImageReader reader(&file, *kind == Kind::Jpeg ? "jpeg" : "bmp");
+std::optional<QImage> Decode(const QByteArray& bytes, Kind kind) {
+    if (!WithinBounds(bytes, kind)) return std::nullopt;
+    PictureBytes device(bytes);
+    QImageReader reader(&device, kind == Kind::Jpeg ? "jpeg" : "bmp");
     reader.setAutoDetectImageFormat(false);  // the content must match the name
     reader.setAutoTransform(true);
     reader.setAllocationLimit(AllocationLimitMiB);
@@ -127,11 +178,22 @@ std::optional<QImage> Load(const std::string& path) {
     // the full size that is not smaller (for a preview of a photo, 1/8).
     reader.setScaledSize(turned ? fitted.transposed() : fitted);
     QImage picture;
-    if (!reader.read(&picture) || CutShort(file, *kind)) return std::nullopt;
+    if (!reader.read(&picture) || CutShort(device, kind)) return std::nullopt;
     if (picture.size() != fitted) {
         picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return picture;
+}
+
+// Raises EMyException unless `load` gives a picture.
+template <typename Load>
+QImage PictureOrRaise(Load load) {
+    try {
+        if (std::optional<QImage> picture = load()) return std::move(*picture);
+    } catch (const std::exception&) {
+        // Out of memory on the way, for one: the preview cannot be shown.
+    }
+    throw EMyException(ImageCannotBeShown);
 }
 
 }  // namespace
@@ -142,10 +204,17 @@ bool IsPreviewExtension(std::string_view ext) {
 }
 
 QImage LoadPreview(const std::string& path) {
-    try {
-        if (auto picture = Load(path)) return std::move(*picture);
-    } catch (const std::exception&) {
-        // Out of memory on the way, for one: the preview cannot be shown.
-    }
-    throw EMyException(ImageCannotBeShown);
+    return PictureOrRaise([&]() -> std::optional<QImage> {
+        const auto kind = KindByExtension(ExtensionOf(path));
+        if (!kind) return std::nullopt;
+        const auto bytes = ReadPictureFile(path, MaxFileBytes(*kind));
+        return bytes ? Decode(*bytes, *kind) : std::nullopt;
+    });
+}
+
+QImage LoadPreviewFromBytes(const QByteArray& bytes, std::string_view extension) {
+    return PictureOrRaise([&]() -> std::optional<QImage> {
+        const auto kind = KindByExtension(extension);
+        return kind ? Decode(bytes, *kind) : std::nullopt;
+    });
 }

@@ -2,6 +2,7 @@
 // The picture preview of the change panel: which files get one, and the
 // picture loaded and fitted into the preview box.
 
+#include <QByteArray>
 #include <QImage>
 #include <stdexcept>
 #include <string>
@@ -25,10 +26,17 @@ bool IsPreviewExtension(std::string_view ext);
 // The picture in the file at `path` (raw bytes, as the directory gave them),
 // turned upright as its orientation tag says, at the size that
 // geometry::FitPreview gives for its upright width and height. The decoder is
-// chosen by the name's extension (JPEG for jpg and jpeg, Windows bitmap for
-// bmp); a JPEG is decoded at reduced size, never at full size.
+// chosen by the name's extension, the text after its last dot in any case
+// (JPEG for jpg and jpeg, Windows bitmap for bmp); a JPEG is decoded at
+// reduced size, never at full size. The file is read once, whole, and a file
+// too large for a picture that a preview deserves is not read at all.
 //
 // Raises EMyException("Image cannot be shown") when the file cannot be read,
-// its content is not a picture of that kind, it is cut short, or decoding it
-// would take more memory than a preview deserves.
+// its content is not a picture of that kind, it is cut short or its data
+// cannot be whole, or decoding it would take more memory or work than a
+// preview deserves.
 QImage LoadPreview(const std::string& path);
+
+// As LoadPreview, for the bytes of a picture file whose name ends in
+// `extension` (the text after the last dot, without it).
+QImage LoadPreviewFromBytes(const QByteArray& bytes, std::string_view extension);

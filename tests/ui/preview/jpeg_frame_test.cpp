@@ -2,23 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-
 #include "test_pictures.h"
 
 namespace {
 
-std::optional<JpegFrame> FrameOf(QByteArray bytes) {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return ReadJpegFrame(buffer);
-}
+using test::Encode;
+using test::Halves;
 
 // Qt writes colour JPEG pictures with the colour planes at half resolution
 // each way (sampling 2x2, 1x1, 1x1), all three in one interleaved scan.
 TEST(ReadJpegFrame, ReadsSizeSamplingAndScansOfAStreamedPicture) {
-    const QByteArray photo = test::WithOrientation(test::Encode(test::Halves({640, 480}), "jpeg"), 6);
-    const auto frame = FrameOf(photo);
+    const QByteArray photo = test::WithOrientation(Encode(Halves({640, 480}), "jpeg"), 6);
+    const auto frame = ReadJpegFrame(photo);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, 640);
     EXPECT_EQ(frame->height, 480);
@@ -28,20 +23,39 @@ TEST(ReadJpegFrame, ReadsSizeSamplingAndScansOfAStreamedPicture) {
     EXPECT_EQ(frame->components[0].verticalSampling, 2);
     EXPECT_EQ(frame->components[1].horizontalSampling, 1);
     EXPECT_EQ(frame->firstScanComponents, 3);
+    EXPECT_EQ(frame->scans, 1);
+    EXPECT_EQ(frame->blockVisits, 80 * 60 + 2 * 40 * 30);
     EXPECT_EQ(WholePictureBufferBytes(*frame), 0) << "a single interleaved scan is decoded row by row";
 }
 
-TEST(WholePictureBufferBytes, CountsTheCoefficientBlocksOfAProgressivePicture) {
-    const auto frame = FrameOf(test::Encode(test::Halves({641, 480}), "jpeg", /*progressive=*/true));
+// The library's progressive script for colour: the DC scans hold all three
+// components, interleaved in whole units of 2 x 2 luma blocks; each AC scan
+// holds one component, with the blocks that cover it. Luma has 4 AC scans,
+// each colour plane 2.
+TEST(ReadJpegFrame, CountsTheBlocksOfEveryScanOfAProgressivePicture) {
+    const auto frame = ReadJpegFrame(Encode(Halves({641, 480}), "jpeg", /*progressive=*/true));
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->progressive);
-    // Luma: 642 x 480 pixels padded to 2 x 2 blocks of 8 = 82 x 60 blocks;
-    // each colour plane: 321 x 240 pixels = 41 x 30 blocks; 128 bytes each.
-    EXPECT_EQ(WholePictureBufferBytes(*frame), (82 * 60 + 2 * 41 * 30) * 128);
+    EXPECT_EQ(frame->scans, 10);
+    // Luma: 641 x 480 pixels = 81 x 60 blocks, 82 x 60 in whole units; each
+    // colour plane: 321 x 240 pixels = 41 x 30 blocks.
+    const qint64 dcScan = 82 * 60 + 2 * 41 * 30;
+    EXPECT_EQ(frame->blockVisits, 2 * dcScan + 4 * 81 * 60 + 4 * 41 * 30);
+    EXPECT_EQ(WholePictureBufferBytes(*frame), dcScan * 128);
+}
 
-    const auto absurd = FrameOf(test::WithFrameSize(test::Encode(test::Halves({64, 64}), "jpeg", true), 60000, 60000));
-    ASSERT_TRUE(absurd);
-    EXPECT_GT(WholePictureBufferBytes(*absurd), qint64{10} << 30);
+TEST(ReadJpegFrame, PassesRestartMarkersAndRepeatedScans) {
+    const test::JpegSpec spec{.size = {200, 120}, .restarts = true};
+    const auto withRestarts = ReadJpegFrame(test::EncodeJpeg(spec));
+    ASSERT_TRUE(withRestarts);
+    EXPECT_EQ(withRestarts->scans, 1);
+    EXPECT_EQ(withRestarts->blockVisits, 26 * 16 + 2 * 13 * 8);
+
+    const QByteArray progressive = Encode(Halves({64, 64}), "jpeg", true);
+    const auto repeated = ReadJpegFrame(test::WithLastScanRepeated(progressive, 1000));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->scans, 1010);
+    EXPECT_EQ(repeated->blockVisits, ReadJpegFrame(progressive)->blockVisits + 1000 * 64);
 }
 
 TEST(WholePictureBufferBytes, CountsAPictureWhoseComponentsComeInSeparateScans) {
@@ -51,16 +65,44 @@ TEST(WholePictureBufferBytes, CountsAPictureWhoseComponentsComeInSeparateScans) 
                     .components = {{1, 1}, {1, 1}, {1, 1}},
                     .firstScanComponents = 1};
     EXPECT_EQ(WholePictureBufferBytes(frame), 3 * 2 * 128);
+    const auto absurd = ReadJpegFrame(Encode(Halves({64, 64}), "jpeg", true));
+    ASSERT_TRUE(absurd);
+    JpegFrame huge = *absurd;
+    huge.width = huge.height = 60000;
+    EXPECT_GT(WholePictureBufferBytes(huge), qint64{10} << 30);
 }
 
-TEST(ReadJpegFrame, GivesNothingForDataThatIsNoJpegOrEndsBeforeItsFirstScan) {
-    const QByteArray jpeg = test::Encode(test::Halves({64, 64}), "jpeg");
+// The byte `at` bytes after the first occurrence of `marker` set to `value`.
+QByteArray WithByteAfter(QByteArray jpeg, const char* marker, int at, char value) {
+    jpeg[jpeg.indexOf(QByteArray(marker, 2)) + at] = value;
+    return jpeg;
+}
+
+TEST(ReadJpegFrame, GivesNothingForDataThatIsNoJpegOrCannotBeWhole) {
+    const QByteArray jpeg = Encode(Halves({64, 64}), "jpeg");
+    const QByteArray progressive = Encode(Halves({64, 64}), "jpeg", true);
     const qsizetype scan = jpeg.indexOf("\xFF\xDA");
     ASSERT_GT(scan, 0);
-    for (const QByteArray& bytes : {QByteArray(), QByteArray("\xFF\xD8", 2), jpeg.left(scan + 3), jpeg.left(20),
-                                    test::Encode(test::Halves({64, 64}), "bmp"), QByteArray(500, '\xFF')}) {
-        EXPECT_FALSE(FrameOf(bytes)) << bytes.size() << " bytes";
-    }
+    const std::pair<const char*, QByteArray> streams[] = {
+        {"empty", QByteArray()},
+        {"start marker alone", QByteArray("\xFF\xD8", 2)},
+        {"cut in the scan header", jpeg.left(scan + 3)},
+        {"cut in the headers", jpeg.left(20)},
+        {"cut in the data", jpeg.left(jpeg.size() / 2)},
+        {"no end marker", jpeg.left(jpeg.size() - 2)},
+        {"bitmap", Encode(Halves({64, 64}), "bmp")},
+        {"fill bytes", QByteArray(500, '\xFF')},
+        {"no scan", jpeg.left(scan) + QByteArray("\xFF\xD9", 2)},
+        {"header claims 46000 x 46000", test::WithFrameSize(jpeg, 46000, 46000)},
+        {"progressive, claims 46000 x 46000", test::WithFrameSize(progressive, 46000, 46000)},
+        {"progressive without its DC scan", test::WithoutFirstScan(progressive)},
+        {"arithmetic coding", WithByteAfter(jpeg, "\xFF\xC0", 1, '\xC9')},
+        {"12 bits a sample", WithByteAfter(jpeg, "\xFF\xC0", 4, 12)},
+        {"scan of an unknown component", WithByteAfter(jpeg, "\xFF\xDA", 5, 9)},
+        {"two frame headers",
+         jpeg.left(scan) + jpeg.mid(jpeg.indexOf("\xFF\xC0"), scan - jpeg.indexOf("\xFF\xC0")) + jpeg.mid(scan)},
+    };
+    for (const auto& [what, bytes] : streams) EXPECT_FALSE(ReadJpegFrame(bytes)) << what;
 }
 
 }  // namespace

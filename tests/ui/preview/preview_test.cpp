@@ -65,8 +65,10 @@ void ExpectBlueAt(const QImage& preview, Side side) {
 }
 
 // How the test picture is written: Halves() of the given size, encoded as
-// the name's extension says.
-enum class Variant { Plain, Progressive, Grey, Palette, TrailingBytes };
+// the name's extension says; the last three by the JPEG library: CMYK, luma
+// at four times the colour planes' width (4:1:1), and progressive with the
+// colour planes at full resolution.
+enum class Variant { Plain, Progressive, Grey, Palette, TrailingBytes, Cmyk, Sampling411, FullColourProgressive };
 
 struct Picture {
     std::string name;
@@ -91,6 +93,12 @@ QByteArray Content(const Picture& picture) {
             return Encode(Halves(picture.size, QImage::Format_Indexed8), format);
         case Variant::TrailingBytes:  // as some cameras append data after the picture
             return Encode(Halves(picture.size), format) + QByteArray(5000, '\0');
+        case Variant::Cmyk:
+            return test::EncodeJpeg({.size = picture.size, .colour = test::JpegSpec::Colour::Cmyk});
+        case Variant::Sampling411:
+            return test::EncodeJpeg({.size = picture.size, .sampling = {{4, 1}, {1, 1}, {1, 1}}});
+        case Variant::FullColourProgressive:
+            return test::EncodeJpeg({.size = picture.size, .sampling = {{1, 1}, {1, 1}, {1, 1}}, .progressive = true});
     }
     return {};
 }
@@ -108,20 +116,27 @@ TEST_P(LoadPreviewOfAPicture, GivesThePictureAtItsFittedSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, LoadPreviewOfAPicture,
-                         testing::Values(Picture{"landscape.jpg", {640, 480}, Variant::Plain, {137, 102}},
-                                         Picture{"portrait.JPG", {480, 640}, Variant::Plain, {102, 137}},
-                                         Picture{"square.jpeg", {300, 300}, Variant::Plain, {137, 137}},
-                                         Picture{"small.jpg", {100, 50}, Variant::Plain, {137, 68}},
-                                         Picture{"camera.jpg", {3072, 2048}, Variant::Plain, {137, 91}},
-                                         Picture{"progressive.jpg", {2048, 3072}, Variant::Progressive, {91, 137}},
-                                         Picture{"grey.jpg", {640, 480}, Variant::Grey, {137, 102}},
-                                         Picture{"appended.jpg", {640, 480}, Variant::TrailingBytes, {137, 102}},
-                                         Picture{"\xff\xfe not UTF-8.jpg", {640, 480}, Variant::Plain, {137, 102}},
-                                         Picture{"bitmap.bmp", {640, 480}, Variant::Plain, {137, 102}},
-                                         Picture{"palette.BMP", {480, 640}, Variant::Palette, {102, 137}},
-                                         Picture{"sliver.bmp", {2, 1000}, Variant::Plain, {1, 137}}),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, LoadPreviewOfAPicture,
+    testing::Values(Picture{"landscape.jpg", {640, 480}, Variant::Plain, {137, 102}},
+                    Picture{"portrait.JPG", {480, 640}, Variant::Plain, {102, 137}},
+                    Picture{"square.jpeg", {300, 300}, Variant::Plain, {137, 137}},
+                    Picture{"small.jpg", {100, 50}, Variant::Plain, {137, 68}},
+                    Picture{"camera.jpg", {3072, 2048}, Variant::Plain, {137, 91}},
+                    Picture{"progressive.jpg", {2048, 3072}, Variant::Progressive, {91, 137}},
+                    Picture{"grey.jpg", {640, 480}, Variant::Grey, {137, 102}},
+                    Picture{"appended.jpg", {640, 480}, Variant::TrailingBytes, {137, 102}},
+                    Picture{"\xff\xfe not UTF-8.jpg", {640, 480}, Variant::Plain, {137, 102}},
+                    Picture{"bitmap.bmp", {640, 480}, Variant::Plain, {137, 102}},
+                    Picture{"palette.BMP", {480, 640}, Variant::Palette, {102, 137}},
+                    Picture{"sliver.bmp", {2, 1000}, Variant::Plain, {1, 137}},
+                    Picture{"wide sliver.jpg", {1400, 5}, Variant::Plain, {137, 1}},
+                    Picture{"wide sliver.bmp", {1400, 5}, Variant::Plain, {137, 1}},
+                    Picture{"cmyk.jpg", {640, 480}, Variant::Cmyk, {137, 102}},
+                    Picture{"4-1-1.jpg", {640, 480}, Variant::Sampling411, {137, 102}},
+                    // the most that a preview is promised
+                    Picture{"50 megapixels.jpg", {8192, 6144}, Variant::FullColourProgressive, {137, 102}}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 // A camera stores the picture as its sensor saw it and tags how to turn it;
 // a 400 x 200 picture with its blue half on the left, tagged...
@@ -149,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(Tags, LoadPreviewOfATaggedPhoto,
                                          Orientation{6, {68, 137}, Side::Top},      // turned a quarter right
                                          Orientation{8, {68, 137}, Side::Bottom}),  // turned a quarter left
                          [](const auto& info) { return "tag" + std::to_string(info.param.tag); });
+
+// Cameras write maker notes and a thumbnail into the Exif block, which comes
+// before the frame header and is larger than any read buffer.
+TEST(LoadPreviewOfATaggedPhoto, ReadsTheFrameAndTheTagBehindALargeExifBlock) {
+    const QByteArray photo = test::WithOrientation(Encode(Halves({400, 200}), "jpeg"), 6, 60000);
+    ASSERT_GT(photo.size(), 60000);
+    const QImage preview = LoadPreview(test::WriteFile(test::ScratchDir(), "camera.JPG", photo));
+    EXPECT_EQ(preview.size(), QSize(68, 137));
+    ExpectBlueAt(preview, Side::Top);
+}
 
 void ExpectCannotBeShown(const std::string& path) {
     try {
@@ -191,6 +216,99 @@ TEST(LoadPreview, RaisesForFilesThatCannotBeRead) {
     ExpectCannotBeShown(dir + "/absent.jpg");
     ExpectCannotBeShown(dir + "/folder.jpg");
     ExpectCannotBeShown(dir + "/pipe.jpg");
+}
+
+// Headers that claim far more pixels than their data can hold, and a
+// picture whose components never get their DC coefficients: the decoder
+// would fill the missing part with grey.
+TEST(LoadPreview, RaisesForAJpegWhoseDataCannotBeWhole) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray jpeg = Encode(Halves({16, 16}), "jpeg");
+    const QByteArray progressive = Encode(Halves({64, 64}), "jpeg", true);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"lying header.jpg", test::WithFrameSize(jpeg, 46000, 46000)},
+        {"lying progressive header.jpg", test::WithFrameSize(progressive, 46000, 46000)},
+        {"lying grey header.jpg",
+         test::WithFrameSize(Encode(Halves({16, 16}, QImage::Format_Grayscale8), "jpeg"), 46000, 46000)},
+        {"lying header, 1 MB of it.jpg", test::WithFrameSize(Encode(Halves({2000, 2000}), "jpeg"), 46000, 46000)},
+        {"no DC scan.jpg", test::WithoutFirstScan(progressive)},
+    };
+    for (const auto& [name, content] : files) ExpectCannotBeShown(test::WriteFile(dir, name, content));
+}
+
+// A progressive picture that repeats a cheap scan keeps the decoder busy in
+// proportion to its scans times its blocks, without showing more: refused,
+// while the picture it was made from is shown.
+TEST(LoadPreview, RaisesForAJpegThatRepeatsAScan) {
+    const std::string dir = test::ScratchDir();
+    using Colour = test::JpegSpec::Colour;
+    const QByteArray big =
+        test::EncodeJpeg({.size = {4096, 4096}, .colour = Colour::Grey, .progressive = true, .flat = true});
+    const QByteArray small = Encode(Halves({64, 64}), "jpeg", true);
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool shown;
+    } files[] = {
+        {"big.jpg", big, true},
+        {"big, a scan 94 times more.jpg", test::WithLastScanRepeated(big, 94), false},  // 100 scans
+        {"small.jpg", small, true},
+        {"small, a scan 2000 times more.jpg", test::WithLastScanRepeated(small, 2000), false},
+    };
+    for (const auto& [name, content, shown] : files) {
+        const std::string path = test::WriteFile(dir, name, content);
+        if (shown) {
+            EXPECT_NO_THROW(LoadPreview(path)) << name;
+        } else {
+            ExpectCannotBeShown(path);
+        }
+    }
+}
+
+// The decoder holds every block of a progressive picture, 128 bytes each:
+// 320 MiB for 2560 x 1024 blocks of grey.
+TEST(LoadPreview, ShowsAProgressivePictureUpToTheMemoryBoundAndRaisesBeyondIt) {
+    const std::string dir = test::ScratchDir();
+    const QImage atTheBound = LoadPreview(test::WriteFile(dir, "at.jpg", test::FlatProgressiveJpeg({20480, 8192})));
+    ASSERT_EQ(atTheBound.size(), QSize(137, 54));
+    EXPECT_EQ(qGray(atTheBound.pixel(68, 27)), 128);
+    // One more row of blocks.
+    ExpectCannotBeShown(test::WriteFile(dir, "beyond.jpg", test::FlatProgressiveJpeg({20480, 8200})));
+}
+
+// A picture padded with zero bytes (sparse, so cheap) to the size bound of
+// its kind, and one byte beyond it.
+TEST(LoadPreview, ShowsAFileUpToTheSizeBoundAndRaisesBeyondIt) {
+    const std::string dir = test::ScratchDir();
+    const struct {
+        const char* name;
+        QByteArray content;
+        std::uintmax_t bound;
+    } kinds[] = {
+        {"photo.jpg", Encode(Halves({64, 64}), "jpeg"), std::uintmax_t{64} << 20},
+        {"bitmap.bmp", Encode(Halves({64, 64}), "bmp"), std::uintmax_t{129} << 20},
+    };
+    for (const auto& [name, content, bound] : kinds) {
+        const std::string path = test::WriteFile(dir, name, content);
+        std::filesystem::resize_file(path, bound);
+        EXPECT_EQ(LoadPreview(path).size(), QSize(137, 137)) << name;
+        std::filesystem::resize_file(path, bound + 1);
+        ExpectCannotBeShown(path);
+    }
+}
+
+TEST(LoadPreviewFromBytes, ChoosesTheDecoderByTheExtensionInAnyCase) {
+    const QByteArray jpeg = Encode(Halves({64, 32}), "jpeg");
+    const QByteArray bitmap = Encode(Halves({64, 32}), "bmp");
+    for (const char* ext : {"jpg", "JPG", "jpeg", "JPEG", "Jpg"}) {
+        EXPECT_EQ(LoadPreviewFromBytes(jpeg, ext).size(), QSize(137, 68)) << ext;
+    }
+    for (const char* ext : {"bmp", "BMP", "Bmp"})
+        EXPECT_EQ(LoadPreviewFromBytes(bitmap, ext).size(), QSize(137, 68)) << ext;
+    for (const auto& [bytes, ext] :
+         {std::pair{jpeg, "bmp"}, {bitmap, "jpg"}, {jpeg, "png"}, {jpeg, ""}, {jpeg, ".jpg"}}) {
+        EXPECT_THROW(LoadPreviewFromBytes(bytes, ext), EMyException) << ext;
+    }
 }
 
 // Loads the picture in a process whose address space is capped, so that a

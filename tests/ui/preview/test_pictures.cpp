@@ -1,9 +1,11 @@
 #include "test_pictures.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,73 @@ QByteArray Encode(const QImage& picture, const char* format, bool progressive) {
 
 namespace {
 
+// The colour of Halves() at column x, in the components of the colour space:
+// blue on the left, red on the right. CMYK values are stored inverted, as
+// Adobe's programs write them and Qt reads them.
+void HalvesPixel(const JpegSpec& spec, int x, JSAMPLE* pixel) {
+    const bool left = x < spec.size.width() / 2;
+    switch (spec.colour) {
+        case JpegSpec::Colour::Grey:
+            pixel[0] = spec.flat ? 128 : left ? 40 : 220;
+            return;
+        case JpegSpec::Colour::YCbCr:  // given as RGB
+            pixel[0] = spec.flat ? 128 : left ? 0 : 255;
+            pixel[1] = spec.flat ? 128 : 0;
+            pixel[2] = spec.flat ? 128 : left ? 255 : 0;
+            return;
+        case JpegSpec::Colour::Cmyk:
+            pixel[0] = spec.flat ? 128 : left ? 0 : 255;
+            pixel[1] = spec.flat ? 128 : 0;
+            pixel[2] = spec.flat ? 128 : left ? 255 : 0;
+            pixel[3] = 255;
+            return;
+    }
+}
+
+void SetUp(jpeg_compress_struct& info, const JpegSpec& spec) {
+    constexpr std::pair<int, J_COLOR_SPACE> input[] = {{1, JCS_GRAYSCALE}, {3, JCS_RGB}, {4, JCS_CMYK}};
+    const auto [components, space] = input[int(spec.colour)];
+    info.image_width = JDIMENSION(spec.size.width());
+    info.image_height = JDIMENSION(spec.size.height());
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    for (std::size_t i = 0; i < spec.sampling.size(); ++i) {
+        info.comp_info[i].h_samp_factor = spec.sampling[i].first;
+        info.comp_info[i].v_samp_factor = spec.sampling[i].second;
+    }
+    if (spec.progressive) jpeg_simple_progression(&info);
+    if (spec.restarts) info.restart_interval = 1;
+}
+
+}  // namespace
+
+QByteArray EncodeJpeg(const JpegSpec& spec) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);  // an error ends the test program with the library's message
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    SetUp(info, spec);
+    jpeg_start_compress(&info, TRUE);
+
+    std::vector<JSAMPLE> row(std::size_t(spec.size.width()) * std::size_t(info.input_components));
+    for (int x = 0; x < spec.size.width(); ++x) HalvesPixel(spec, x, &row[std::size_t(x * info.input_components)]);
+    JSAMPROW rows[] = {row.data()};
+    while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+namespace {
+
 QByteArray BigEndian16(int value) {
     QByteArray bytes;
     bytes += char(value >> 8 & 0xFF);
@@ -39,9 +108,33 @@ QByteArray BigEndian16(int value) {
     return bytes;
 }
 
+QByteArray Segment(const char* marker, const QByteArray& payload) {
+    return QByteArray(marker, 2) + BigEndian16(int(payload.size()) + 2) + payload;
+}
+
+}  // namespace
+
+QByteArray FlatProgressiveJpeg(QSize size) {
+    const qint64 blocks = qint64{(size.width() + 7) / 8} * ((size.height() + 7) / 8);
+    const QByteArray frame = QByteArray("\x08", 1) + BigEndian16(size.height()) + BigEndian16(size.width()) +
+                             QByteArray("\x01\x01\x11\x00", 4);  // one component: id 1, sampling 1x1, table 0
+    // DC table 0 with a single code "0" for the difference 0.
+    const QByteArray dcTable = QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0');
+    const QByteArray scan("\x01\x01\x00\x00\x00\x00", 6);  // component 1, tables 0; DC only, first scan
+    // One zero bit a block; the last byte is padded with one bits.
+    QByteArray data(qsizetype(blocks / 8), '\0');
+    if (blocks % 8 != 0) data += char(0xFF >> (blocks % 8));
+    return QByteArray("\xFF\xD8", 2) + Segment("\xFF\xDB", QByteArray(1, '\0') + QByteArray(64, '\x01')) +
+           Segment("\xFF\xC2", frame) + Segment("\xFF\xC4", dcTable) + Segment("\xFF\xDA", scan) + data +
+           QByteArray("\xFF\xD9", 2);
+}
+
+namespace {
+
 // A minimal Exif block: a big-endian TIFF header and a first directory with
-// one entry, the orientation as a SHORT value.
-QByteArray ExifOrientation(int orientation) {
+// one entry, the orientation as a SHORT value, then `padding` bytes that no
+// entry points to, as a camera's maker notes and thumbnail.
+QByteArray ExifOrientation(int orientation, int padding) {
     QByteArray tiff("MM\0\x2A\0\0\0\x08", 8);                // byte order, magic number, offset of the directory
     tiff += BigEndian16(1);                                  // one entry
     tiff += BigEndian16(0x0112);                             // Orientation
@@ -49,28 +142,15 @@ QByteArray ExifOrientation(int orientation) {
     tiff += QByteArray("\0\0\0\x01", 4);                     // one value
     tiff += BigEndian16(orientation) + QByteArray(2, '\0');  // the value, padded to four bytes
     tiff += QByteArray(4, '\0');                             // no further directory
+    tiff += QByteArray(padding, '\x5A');
     return QByteArray("Exif\0\0", 6) + tiff;
 }
 
 }  // namespace
 
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation) {
-    const QByteArray payload = ExifOrientation(orientation);
-    const QByteArray segment = QByteArray("\xFF\xE1", 2) + BigEndian16(int(payload.size()) + 2) + payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
-QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
-    for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {
-        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
-        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            jpeg.replace(i + 5, 2, BigEndian16(height));
-            jpeg.replace(i + 7, 2, BigEndian16(width));
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation, int padding) {
+    const QByteArray payload = ExifOrientation(orientation, padding);
+    return jpeg.left(2) + Segment("\xFF\xE1", payload) + jpeg.mid(2);
 }
 
 std::string ScratchDir() {

@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QSize>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "jpeg_edits.h"
 
 namespace test {
 
@@ -15,12 +19,35 @@ QImage Halves(QSize size, QImage::Format format = QImage::Format_RGB32);
 // The picture encoded as "jpeg" or "bmp".
 QByteArray Encode(const QImage& picture, const char* format, bool progressive = false);
 
-// The JPEG with an Exif segment carrying the given orientation tag (1 to 8)
-// put right after its start marker, as cameras write it.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation);
+// How EncodeJpeg writes a picture: Halves() of the size, or one flat grey
+// (cheap to encode, and its scans that carry no DC coefficients take only a
+// few bytes), with the sampling factors of each component (empty: the
+// library's 2x2, 1x1, 1x1 for colour), progressive or not, with a restart
+// marker after every unit or not.
+struct JpegSpec {
+    enum class Colour { Grey, YCbCr, Cmyk };
+    QSize size;
+    Colour colour = Colour::YCbCr;
+    std::vector<std::pair<int, int>> sampling{};
+    bool progressive = false;
+    bool flat = false;
+    bool restarts = false;
+};
 
-// The JPEG with the width and height of its frame header replaced.
-QByteArray WithFrameSize(QByteArray jpeg, int width, int height);
+// A JPEG written by the JPEG library with the choices that Qt's writer does
+// not offer. Its rows are made one at a time, so a picture of any size takes
+// little memory beyond what the encoder holds.
+QByteArray EncodeJpeg(const JpegSpec& spec);
+
+// A progressive grey JPEG of one flat mid-grey, written directly: one scan
+// of DC coefficients, all zero, one bit a block, and no AC scan. Any size
+// takes no time to write and an eighth of a byte a block.
+QByteArray FlatProgressiveJpeg(QSize size);
+
+// The JPEG with an Exif segment carrying the given orientation tag (1 to 8)
+// and `padding` bytes of further Exif data put right after its start marker,
+// as cameras write it.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation, int padding = 0);
 
 // A scratch directory of its own for the running test, below TEST_TMPDIR.
 std::string ScratchDir();

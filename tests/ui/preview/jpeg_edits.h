@@ -1,0 +1,22 @@
+#pragma once
+// Edits of a JPEG file's bytes that make the damaged and hostile pictures of
+// the preview tests and benchmark from pictures an encoder wrote.
+
+#include <QByteArray>
+
+namespace test {
+
+// The JPEG with the width and height of its frame header replaced: a header
+// that claims a size its data cannot fill.
+QByteArray WithFrameSize(QByteArray jpeg, int width, int height);
+
+// The JPEG with its last scan repeated `times` more times before its end
+// marker. The decoder passes over every block of the scan again each time,
+// and a progressive picture's last scan may take only a few bytes.
+QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times);
+
+// The JPEG without its first scan: for a progressive picture, the one that
+// carries the DC coefficients of its components.
+QByteArray WithoutFirstScan(const QByteArray& jpeg);
+
+}  // namespace test
