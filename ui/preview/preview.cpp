@@ -160,9 +160,11 @@ std::optional<FileBuffer> ReadPictureFile(const std::string& path, qint64 limit)
     return buffer;
 }
 
-// The picture's bytes as the decoder reads them, noticing when it wants more
-// than they hold: Qt's decoders fill in the missing part of a picture that
-// was cut short and still report success.
+// The picture's bytes as the decoder reads them, noticing when the bitmap
+// decoder wants more than they hold: it asks for exactly the rows its header
+// promises, and fills in the missing part of a picture that was cut short
+// and still reports success. (The JPEG decoder reads a buffer's bytes in
+// place; the marker walk has made sure that they are whole.)
 class PictureBytes : public QBuffer {
 public:
     // Unbuffered, so that every read of the decoder reaches readData().
@@ -171,27 +173,18 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
-    // A read that found nothing left: the JPEG decoder reads ahead in blocks
-    // and asks again only when the picture's data has not ended yet.
-    bool ranDry() const { return ranDry_; }
-    // A read that found less than it asked for: the bitmap decoder asks for
-    // exactly the rows its header promises.
     bool cameShort() const { return cameShort_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 got = QBuffer::readData(data, maxSize);
-        if (maxSize > 0 && got <= 0) ranDry_ = true;
         if (got < maxSize) cameShort_ = true;
         return got;
     }
 
 private:
-    bool ranDry_ = false;
     bool cameShort_ = false;
 };
-
-bool CutShort(const PictureBytes& bytes, Kind kind) { return kind == Kind::Jpeg ? bytes.ranDry() : bytes.cameShort(); }
 
 // Whether decoding the picture takes no more work and memory than a preview
 // deserves, and its data can be whole; learnt from one pass over the bytes.
@@ -229,7 +222,7 @@ std::optional<QImage> Decode(const QByteArray& bytes, Kind kind) {
     // the full size that is not smaller (for a preview of a photo, 1/8).
     reader.setScaledSize(turned ? fitted.transposed() : fitted);
     QImage picture;
-    if (!reader.read(&picture) || CutShort(device, kind)) return std::nullopt;
+    if (!reader.read(&picture) || (kind == Kind::Bitmap && device.cameShort())) return std::nullopt;
     if (picture.size() != fitted) {
         picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
