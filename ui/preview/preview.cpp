@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +12,10 @@
 #include <QSize>
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <new>
 #include <optional>
+#include <utility>
 
 #include "geometry/fit_preview.h"
 #include "ui/preview/jpeg_frame.h"
@@ -87,31 +91,80 @@ private:
     int fd_;
 };
 
+// Memory for a file's bytes, the only copy that the walk and the decoder
+// read. A large file goes into huge pages where the system offers them:
+// touching a few thousand fresh small pages costs more than reading the file
+// into them, on a virtual machine many times more.
+class FileBuffer {
+public:
+    explicit FileBuffer(std::size_t size) : size_(size) {
+        if (size == 0) return;
+        const bool huge = size >= HugePage;
+        mapped_ = huge ? RoundUp(size, HugePage) + HugePage : size;  // room to align the huge pages
+        void* pages = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        mapping_ = static_cast<char*>(pages);
+        data_ = huge ? mapping_ + (RoundUp(std::uintptr_t(mapping_), HugePage) - std::uintptr_t(mapping_)) : mapping_;
+        if (huge) ::madvise(data_, RoundUp(size, HugePage), MADV_HUGEPAGE);  // a hint: small pages without it
+    }
+    FileBuffer(FileBuffer&& other) noexcept
+        : mapping_(std::exchange(other.mapping_, nullptr)),
+          mapped_(other.mapped_),
+          data_(other.data_),
+          size_(other.size_),
+          used_(other.used_) {}
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    FileBuffer& operator=(FileBuffer&&) = delete;
+    ~FileBuffer() noexcept {
+        if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
+    }
+
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    void setUsed(std::size_t used) { used_ = used; }
+    // The bytes read, without a copy; valid while this buffer lives.
+    QByteArray bytes() const { return QByteArray::fromRawData(data_, qsizetype(used_)); }
+
+private:
+    static constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+    static std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+
+    char* mapping_ = nullptr;
+    std::size_t mapped_ = 0;
+    char* data_ = nullptr;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
 // The whole file, read once. Nothing when it cannot be read, is larger than
 // `limit`, or is not a regular file: a pipe or device named like a picture
 // is refused rather than waited on.
-std::optional<QByteArray> ReadPictureFile(const std::string& path, qint64 limit) {
+std::optional<FileBuffer> ReadPictureFile(const std::string& path, qint64 limit) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return std::nullopt;
     if (!S_ISREG(status.st_mode) || status.st_size > limit) return std::nullopt;
 
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t count = ::read(file.get(), bytes.data() + got, size_t(bytes.size() - got));
+    FileBuffer buffer{std::size_t(status.st_size)};
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const ssize_t count = ::read(file.get(), buffer.data() + got, buffer.size() - got);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return std::nullopt;
         if (count == 0) break;  // the file shrank since fstat
-        got += count;
+        got += std::size_t(count);
     }
-    bytes.truncate(got);
-    return bytes;
+    buffer.setUsed(got);
+    return buffer;
 }
 
-// The picture's bytes as the decoder reads them, noticing when it wants more
-// than they hold: Qt's decoders fill in the missing part of a picture that
-// was cut short and still report success.
+// The picture's bytes as the decoder reads them, noticing when the bitmap
+// decoder wants more than they hold: it asks for exactly the rows its header
+// promises, and fills in the missing part of a picture that was cut short
+// and still reports success. (The JPEG decoder reads a buffer's bytes in
+// place; the marker walk has made sure that they are whole.)
 class PictureBytes : public QBuffer {
 public:
     // Unbuffered, so that every read of the decoder reaches readData().
@@ -120,27 +173,18 @@ public:
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
-    // A read that found nothing left: the JPEG decoder reads ahead in blocks
-    // and asks again only when the picture's data has not ended yet.
-    bool ranDry() const { return ranDry_; }
-    // A read that found less than it asked for: the bitmap decoder asks for
-    // exactly the rows its header promises.
     bool cameShort() const { return cameShort_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const qint64 got = QBuffer::readData(data, maxSize);
-        if (maxSize > 0 && got <= 0) ranDry_ = true;
         if (got < maxSize) cameShort_ = true;
         return got;
     }
 
 private:
-    bool ranDry_ = false;
     bool cameShort_ = false;
 };
-
-bool CutShort(const PictureBytes& bytes, Kind kind) { return kind == Kind::Jpeg ? bytes.ranDry() : bytes.cameShort(); }
 
 // Whether decoding the picture takes no more work and memory than a preview
 // deserves, and its data can be whole; learnt from one pass over the bytes.
@@ -178,7 +222,7 @@ std::optional<QImage> Decode(const QByteArray& bytes, Kind kind) {
     // the full size that is not smaller (for a preview of a photo, 1/8).
     reader.setScaledSize(turned ? fitted.transposed() : fitted);
     QImage picture;
-    if (!reader.read(&picture) || CutShort(device, kind)) return std::nullopt;
+    if (!reader.read(&picture) || (kind == Kind::Bitmap && device.cameShort())) return std::nullopt;
     if (picture.size() != fitted) {
         picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -207,8 +251,8 @@ QImage LoadPreview(const std::string& path) {
     return PictureOrRaise([&]() -> std::optional<QImage> {
         const auto kind = KindByExtension(ExtensionOf(path));
         if (!kind) return std::nullopt;
-        const auto bytes = ReadPictureFile(path, MaxFileBytes(*kind));
-        return bytes ? Decode(*bytes, *kind) : std::nullopt;
+        const auto file = ReadPictureFile(path, MaxFileBytes(*kind));
+        return file ? Decode(file->bytes(), *kind) : std::nullopt;
     });
 }
 
