@@ -5,8 +5,11 @@
 // The directory is made below BENCH_DIR (default: the current directory), so
 // that the files lie on the file system the user points it at.
 
-#include "core/batch_rename.h"
-#include "core/directory_listing.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,16 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <new>
 #include <string>
-#include <strings.h>
-#include <unistd.h>
 #include <vector>
+
+#include "bench_support.h"
+#include "core/batch_rename.h"
+#include "core/directory_listing.h"
 
 // Heap accounting: every operator new of the process goes through here.
 namespace {
@@ -44,25 +46,15 @@ void operator delete(void* p) noexcept {
     heapNow -= static_cast<long long>(::malloc_usable_size(p));
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
+using bench::Compare;
+using bench::Seconds;
+
 constexpr int kFiles = 100'000;
 constexpr int kRounds = 5;
-
-class NullDialog final : public core::MessageDialog {
-public:
-    void show(std::string_view text) override { std::fprintf(stderr, "unexpected: %.*s\n", int(text.size()), text.data()); }
-};
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Plain readdir of the visible names, sorted without regard to case.
 std::vector<std::string> PlainListing(const std::string& dir) {
@@ -85,48 +77,24 @@ void PlainRenames(const std::string& dir, const std::vector<std::string>& names,
     }
 }
 
-void Report(const char* name, double project, double baseline) {
-    std::printf("%s %.4f %.4f %.2f\n", name, project, baseline, project / baseline);
-}
-
-// Best of kRounds for each side, the two sides taking turns.
-void Compare(const char* name, const std::function<double()>& project, const std::function<double()>& baseline) {
-    double bestProject = 1e9, bestBaseline = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        bestProject = std::min(bestProject, project());
-        bestBaseline = std::min(bestBaseline, baseline());
-    }
-    Report(name, bestProject, bestBaseline);
-}
-
 }  // namespace
 
 int main() {
-    const char* root = std::getenv("BENCH_DIR");
-    std::string dir = std::string(root != nullptr ? root : ".") + "/bench-core-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    dir = std::unique_ptr<char, decltype(&std::free)>(::realpath(dir.c_str(), nullptr), &std::free).get();
-    char name[32];
-    for (int i = 0; i < kFiles; ++i) {
-        std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
-        ::close(::open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
-    }
+    const std::string dir = bench::BenchDirectory("bench-core");
+    bench::MakeCameraFiles(dir, kFiles);
 
     core::FileSystem& fs = core::SystemFileSystem();
-    NullDialog dialog;
+    bench::QuietDialog dialog;
     core::DirectoryListing listing;
 
     Compare(
-        "ReadListing", [&] { return Seconds([&] { core::ReadListing(fs, dir, listing); }); },
+        "ReadListing", kRounds, [&] { return Seconds([&] { core::ReadListing(fs, dir, listing); }); },
         [&] { return Seconds([&] { PlainListing(dir); }); });
 
     // Each round puts one more letter in front: the project with "P", the
     // plain loop with "B", so both always rename names of the same length.
     Compare(
-        "PrefixAll",
+        "PrefixAll", kRounds,
         [&] {
             core::ReadListing(fs, dir, listing);
             return Seconds([&] { core::PrefixAll({fs, dialog}, listing, "P"); });
@@ -137,7 +105,7 @@ int main() {
         });
 
     Compare(
-        "ReplaceFirstInAll",
+        "ReplaceFirstInAll", kRounds,
         [&] {
             core::ReadListing(fs, dir, listing);
             return Seconds([&] { core::ReplaceFirstInAll({fs, dialog}, listing, "IMG", "GMI"); });

@@ -29,9 +29,13 @@
 #include <functional>
 #include <string>
 
+#include "bench_support.h"
 #include "ui/preview/preview.h"
 
 namespace {
+
+using bench::Report;
+using bench::Seconds;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
@@ -71,12 +75,6 @@ long StatusKB(const char* field) {
 
 // Resets VmHWM to the present resident size (Linux 4.0 and later).
 bool ResetPeakMemory() { return std::ofstream("/proc/self/clear_refs") << "5" << std::flush ? true : false; }
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Runs `work` in a child process and hands its result back to this one.
 template <typename Result>
@@ -130,10 +128,6 @@ std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, con
     return {bestProject, bestBaseline};
 }
 
-void Report(const char* name, double project, double baseline) {
-    std::printf("%s %.4f %.4f %.3f\n", name, project, baseline, project / baseline);
-}
-
 // Makes the photo, then measures the preview and the full load of it.
 void ComparePhoto(const std::string& dir, const char* name, int grain) {
     const std::string photo = dir + "/" + name + ".JPG";
@@ -158,21 +152,15 @@ void ComparePhoto(const std::string& dir, const char* name, int grain) {
                                          });
 
     const std::string label = std::string("LoadPreview_") + name + "_6000x4000";
-    Report(label.c_str(), preview.seconds, full.seconds);
-    Report((label + "_peak_MiB").c_str(), preview.peakMiB, full.peakMiB);
+    Report(label, preview.seconds, full.seconds, 3);
+    Report(label + "_peak_MiB", preview.peakMiB, full.peakMiB, 3);
     std::filesystem::remove(photo);
 }
 
 }  // namespace
 
 int main() {
-    const char* root = std::getenv("BENCH_DIR");
-    std::string dir = (root != nullptr ? std::string(root) : std::filesystem::temp_directory_path().string()) +
-                      "/bench-preview-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const std::string dir = bench::BenchDirectory("bench-preview", std::filesystem::temp_directory_path().string());
     ComparePhoto(dir, "photo", 16);
     ComparePhoto(dir, "coarse_grain", 32);
     std::filesystem::remove_all(dir);
