@@ -3,11 +3,14 @@
 # and only those that are missing.
 set -euo pipefail
 
+# pkg-config: Qt's CMake package looks up some of its dependencies with it.
+# xvfb, openbox, xdotool: the end-to-end tests and the window benchmark.
+# fusefat, dosfstools, e2fsprogs (chattr): the core's fault-injection tests.
 packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   qt6-base-dev libqt6gui6
-  xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
+  xvfb openbox xdotool libxdamage-dev
   fusefat dosfstools e2fsprogs
 )
 
