@@ -51,7 +51,7 @@ using bench::Seconds;
 
 constexpr int kFiles = 100'000;
 constexpr int kRounds = 5;
-constexpr int kStartUpRounds = 9;
+constexpr int kStartUpRounds = 21;  // starts are short: more rounds find the quiet moments
 
 // A rename that fails would open a dialog and wait for a user who is not
 // there; the benchmark says so and goes on.
