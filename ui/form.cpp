@@ -172,7 +172,7 @@ QWidget* TFormTFHRNFMENU::createControl(const ControlSpec& spec, QWidget* parent
     } else {
         control->setGeometry(r.left, r.top, r.width, r.height);
     }
-    control->setVisible(spec.visible);
+    if (!spec.visible) control->hide();
     return control;
 }
 
@@ -208,8 +208,8 @@ QWidget* TFormTFHRNFMENU::newControl(const ControlSpec& spec, QWidget* parent) {
 }
 
 // A control that shows no caption of its own is called after the label
-// beside it, which also becomes its buddy: the label's shortcut and a
-// screen reader's "labelled by" lead to it.
+// beside it, which also becomes its buddy: a screen reader announces the
+// label with the control ("labelled by").
 void TFormTFHRNFMENU::nameForScreenReaders(const ControlSpec& spec, const std::map<std::string_view, QWidget*>& built) {
     QWidget* control = built.at(spec.name);
     if (!spec.label.empty()) {
