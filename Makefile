@@ -1,7 +1,7 @@
-# make run   - install what is missing, build, start the program
-# make test  - install what is missing, build, run every test (and the core
-#              tests and the preview loader's fuzz corpus once more under
-#              AddressSanitizer and UBSan)
+# make run   - install what is missing, build the program alone, start it
+# make test  - install what is missing, build, run every test (and all but
+#              the end-to-end tests once more under AddressSanitizer and UBSan,
+#              the preview loader's fuzz corpus included)
 # make bench - build and run the benchmarks
 # make fuzz  - fuzz the preview loader with libFuzzer for FUZZ_SECONDS,
 #              starting from a fresh seed corpus; findings go to
@@ -18,14 +18,16 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target ardeno-tabrin
 	$(BUILD)/ui/ardeno-tabrin
 
 test: build
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCORE_ONLY=ON -DPREVIEW_LOADER=ON -DSANITIZE=ON
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_E2E_TESTS=OFF -DBUILD_BENCHMARKS=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure
 	ctest --test-dir $(BUILD) --output-on-failure
@@ -37,7 +39,7 @@ bench: build
 # loader must never keep the window waiting.
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DCORE_ONLY=ON -DPREVIEW_LOADER=ON -DFUZZ=ON
+	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -DFUZZ=ON
 	cmake --build $(FUZZ_BUILD) --target preview_fuzzer -j $(JOBS)
 	rm -rf $(FUZZ_BUILD)/seeds && fuzz/make_corpus.sh $(FUZZ_BUILD)/seeds
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/findings

@@ -20,6 +20,10 @@ function(project_test name)
   if(PT_GUI)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
+  if(SANITIZE)
+    list(APPEND env LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0
+                    UBSAN_OPTIONS=print_stacktrace=1)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${env}"
     LABELS "${PT_LABELS}"

@@ -3,12 +3,17 @@
 # and only those that are missing.
 set -euo pipefail
 
+# pkg-config: Qt's CMake package looks up some of its dependencies with it.
+# xvfb, openbox, xdotool: the end-to-end tests and the window benchmark.
+# fusefat, dosfstools, e2fsprogs (chattr): the core's fault-injection tests.
+# libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
+# clang-14, libclang-rt-14-dev (libFuzzer), imagemagick: make fuzz and its seed corpus.
 packages=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
   qt6-base-dev libqt6gui6 libjpeg-dev
-  clang-14 libclang-rt-14-dev
-  xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
+  clang-14 libclang-rt-14-dev imagemagick
+  xvfb openbox xdotool libxdamage-dev
   fusefat dosfstools e2fsprogs
 )
 

@@ -13,16 +13,22 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <stdexcept>
 
+#include "controls.h"
 #include "pictures.h"
 #include "platform/byte_text.h"
 #include "platform/clickable_label.h"
+#include "platform/colours.h"
 #include "platform/design_font.h"
 #include "platform/directory_list.h"
 #include "platform/drive_chooser.h"
 #include "platform/entry_field.h"
 #include "platform/file_list.h"
+#include "platform/focus_ring.h"
 #include "platform/group_box.h"
 #include "platform/image_box.h"
 #include "platform/push_button.h"
@@ -59,39 +65,38 @@ const QString kNoteText = QStringLiteral(
     "\n"
     " Email to ardeno.tabrin@example.com for enquiry.");
 
-template <class Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
-    return control;
-}
+QString Text(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-// A label sizes itself to its caption; only its position is designed.
-QLabel* Caption(QWidget* parent, const char* name, const char* text, int left, int top) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
+QLabel* NewLabel(const QString& caption, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
     label->setTextFormat(Qt::PlainText);
-    label->move(left, top);
-    label->adjustSize();
     return label;
 }
 
-PushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height,
-                   PushButton::Cursor cursor = PushButton::Cursor::Hand) {
-    return Place(new PushButton(QString::fromLatin1(caption), cursor, parent), name, left, top, width, height);
-}
-
 // The panels are opaque: the one on top hides those beneath it.
-GroupBox* Panel(QWidget* parent, const char* name, const char* title, int left, int top, int width, int height) {
-    auto* panel = Place(new GroupBox(QString::fromLatin1(title), parent), name, left, top, width, height);
+GroupBox* NewPanel(const QString& title, QWidget* parent) {
+    auto* panel = new GroupBox(title, parent);
     panel->setAutoFillBackground(true);
     return panel;
 }
 
-void SetBase(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Base, colour);
-    control->setPalette(palette);
+// The tab stops among the children of `parent`, in their tab order.
+std::vector<const ControlSpec*> TabStops(std::string_view parent) {
+    std::vector<const ControlSpec*> stops;
+    for (const ControlSpec& spec : Controls())
+        if (spec.parent == parent && spec.tab) stops.push_back(&spec);
+    std::ranges::stable_sort(stops, {}, [](const ControlSpec* spec) { return *spec->tab; });
+    return stops;
+}
+
+// The list colour, cl3DLight, with the text colour of the palette that reads
+// best on it: the palette's own list text does not go with this background.
+void SetListColours(QWidget* list) {
+    QPalette palette = list->palette();
+    const QColor background = palette.color(QPalette::Midlight);
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, ReadableTextOn(background, palette));
+    list->setPalette(palette);
 }
 
 std::string StartDirectory(core::FileSystem& fs) {
@@ -141,128 +146,168 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() = default;
 
-// Controls are created in this order on purpose: a later one covers an
-// earlier one where they overlap (the change panel covers the header panel,
-// the amend panel both, the note panel everything).
+// Controls are created in the order of the control table on purpose: a
+// later one covers an earlier one where they overlap (the change panel covers
+// the header panel, the amend panel both, the note panel everything).
 void TFormTFHRNFMENU::createControls() {
-    Panel1 = Place(new QFrame(this), "Panel1", 0, 0, 800, 553);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    Panel1->setGeometry(0, 0, 800, 553);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setFont(DesignFont(13));
     Panel1->setAutoFillBackground(true);
-    QPalette tooltipColours = Panel1->palette();
-    tooltipColours.setColor(QPalette::Window, tooltipColours.color(QPalette::ToolTipBase));
-    Panel1->setPalette(tooltipColours);
+    UseTooltipColours(*Panel1);
 
-    Image1 = Place(new ImageBox(Panel1), "Image1", 696, 8, 80, 28);
+    std::map<std::string_view, QWidget*> built{{"Panel1", Panel1}};
+    for (const ControlSpec& spec : Controls()) built[spec.name] = createControl(spec, built.at(spec.parent));
+    for (const ControlSpec& spec : Controls()) nameForScreenReaders(spec, built);
+    takeControls();
+    finishControls();
+}
+
+QWidget* TFormTFHRNFMENU::createControl(const ControlSpec& spec, QWidget* parent) {
+    QWidget* control = newControl(spec, parent);
+    control->setObjectName(Text(spec.name));
+    const DesignRect& r = spec.rect;
+    if (qobject_cast<QLabel*>(control) != nullptr) {
+        control->move(r.left, r.top);  // a label sizes itself to its caption
+        control->adjustSize();
+    } else {
+        control->setGeometry(r.left, r.top, r.width, r.height);
+    }
+    if (!spec.visible) control->hide();
+    return control;
+}
+
+QWidget* TFormTFHRNFMENU::newControl(const ControlSpec& spec, QWidget* parent) {
+    const QString caption = Text(spec.caption);
+    switch (spec.kind) {
+        case ControlKind::Image:
+            return new ImageBox(parent);
+        case ControlKind::Label:
+            return NewLabel(caption, parent);
+        case ControlKind::ClickableLabel:
+            return new ClickableLabel(caption, parent);
+        case ControlKind::DriveChooser:
+            return new DriveChooser(parent, volumes_, env_.rediscoverVolumes);
+        case ControlKind::DirectoryList:
+            return new DirectoryList(parent, env_.fs, volumes_);
+        case ControlKind::FileList:
+            return new FileList(parent, env_.fs);
+        case ControlKind::Button:
+            return new PushButton(caption, PushButton::Cursor::Hand, parent);
+        case ControlKind::Panel:
+            return NewPanel(caption, parent);
+        case ControlKind::ReadOnlyField:
+            return new ReadOnlyField(parent);
+        case ControlKind::EntryField:
+            return new EntryField(parent);
+        case ControlKind::Memo:
+            return new QPlainTextEdit(parent);
+        case ControlKind::StatusLine:
+            return new StatusLine(parent);
+    }
+    throw std::logic_error("a control of no known kind");
+}
+
+// A control that shows no caption of its own is called after the label
+// beside it, which also becomes its buddy: a screen reader announces the
+// label with the control ("labelled by").
+void TFormTFHRNFMENU::nameForScreenReaders(const ControlSpec& spec, const std::map<std::string_view, QWidget*>& built) {
+    QWidget* control = built.at(spec.name);
+    if (!spec.label.empty()) {
+        auto* label = qobject_cast<QLabel*>(built.at(spec.label));
+        label->setBuddy(control);
+        control->setAccessibleName(label->text());
+    } else if (!spec.spokenName.empty()) {
+        control->setAccessibleName(Text(spec.spokenName));
+    } else {
+        control->setAccessibleName(Text(spec.caption));
+    }
+}
+
+// The handlers reach the controls by these members.
+#define TAKE(control) Take(control, #control)
+void TFormTFHRNFMENU::takeControls() {
+    TAKE(Image1);
+    TAKE(Label10);
+    TAKE(Label11);
+    TAKE(Label12);
+    TAKE(Label13);
+    TAKE(Label15);
+    TAKE(Image3);
+    TAKE(DirectoryListBox1);
+    TAKE(DriveComboBox1);
+    TAKE(FileListBox1);
+    TAKE(ButtonEXIT);
+    TAKE(GroupBox1);
+    TAKE(Label2);
+    TAKE(Label3);
+    TAKE(Label1);
+    TAKE(Edit1);
+    TAKE(Edit2);
+    TAKE(ButtonFILEHEADER);
+    TAKE(MaskEdit1);
+    TAKE(ButtonSTARTRENAME);
+    TAKE(ButtonCANCELHEADER);
+    TAKE(GroupBox2);
+    TAKE(Label4);
+    TAKE(Label6);
+    TAKE(Edit3);
+    TAKE(MaskEdit2);
+    TAKE(ButtonCONFIRMCHANGE);
+    TAKE(ButtonCANCELCHANGE);
+    TAKE(ButtonAMENDHEADER);
+    TAKE(GroupBox3);
+    TAKE(Label5);
+    TAKE(Label7);
+    TAKE(Label8);
+    TAKE(Label9);
+    TAKE(Edit4);
+    TAKE(Edit5);
+    TAKE(MaskEdit3);
+    TAKE(ButtonSTARTAMENDHEAD);
+    TAKE(MaskEdit4);
+    TAKE(ButtonCANCELAMENDHEAD);
+    TAKE(StatusBar1);
+    TAKE(GroupBox4);
+    TAKE(Image2);
+    TAKE(Label14);
+    TAKE(Memo1);
+    TAKE(ButtonCLOSEHELP);
+}
+#undef TAKE
+
+template <class Control>
+void TFormTFHRNFMENU::Take(Control*& member, const char* name) {
+    member = findChild<Control*>(QString::fromLatin1(name));
+    if (member == nullptr) throw std::logic_error(std::string("the window has no control ") + name);
+}
+
+// What the table does not say: pictures, the note, colours, one cursor.
+void TFormTFHRNFMENU::finishControls() {
     Image1->setImage(LogoPicture());
-    Label10 = Caption(Panel1, "Label10", "CHOOSE DRIVE", 16, 6);
-    Label11 = Caption(Panel1, "Label11", "CHOOSE DIRECTORY", 16, 48);
-    Label12 = Caption(Panel1, "Label12", "CHOOSE A FILE TO RENAME", 218, 24);
-    Label13 = Caption(Panel1, "Label13", "FOR CHANGING PART OF HEADER OF FILES", 480, 424);
-    Label15 = new ClickableLabel("NOTE", Panel1);
-    Label15->setObjectName("Label15");
-    Label15->move(728, 48);
-    Image3 = Place(new ImageBox(Panel1), "Image3", 472, 8, 137, 137);
-    Image3->hide();
-
-    const QColor listColour = palette().color(QPalette::Midlight);
-    DirectoryListBox1 = Place(new DirectoryList(Panel1, env_.fs, volumes_), "DirectoryListBox1", 16, 68, 193, 450);
-    SetBase(DirectoryListBox1, listColour);
-    DriveComboBox1 =
-        Place(new DriveChooser(Panel1, volumes_, env_.rediscoverVolumes), "DriveComboBox1", 16, 24, 145, 22);
-    FileListBox1 = Place(new FileList(Panel1, env_.fs), "FileListBox1", 218, 44, 250, 473);
-    SetBase(FileListBox1, listColour);
-    ButtonEXIT = Button(Panel1, "ButtonEXIT", "END", 664, 472, 90, 32);
-
-    createHeaderPanel();
-    createChangePanel();
-    ButtonAMENDHEADER = Button(Panel1, "ButtonAMENDHEADER", "AMEND HEADER", 480, 384, 120, 32);
-    createAmendPanel();
-
-    StatusBar1 = Place(new StatusLine(Panel1), "StatusBar1", 1, 533, 798, 19);
-    createNotePanel();
-}
-
-void TFormTFHRNFMENU::createHeaderPanel() {
-    GroupBox1 = Panel(Panel1, "GroupBox1", "Add file header to all files in the directory", 480, 144, 305, 225);
-    Label2 = Caption(GroupBox1, "Label2", "Directory", 16, 24);
-    Label3 = Caption(GroupBox1, "Label3", "File count", 16, 78);
-    Label1 = Caption(GroupBox1, "Label1", "File Name Header", 16, 168);
-    Edit1 = Place(new ReadOnlyField(GroupBox1), "Edit1", 16, 48, 273, 24);
-    Edit2 = Place(new ReadOnlyField(GroupBox1), "Edit2", 16, 96, 57, 24);
-    ButtonFILEHEADER = Button(GroupBox1, "ButtonFILEHEADER", "FILE HEADER", 16, 128, 120, 32);
-    MaskEdit1 = Place(new EntryField(GroupBox1), "MaskEdit1", 16, 190, 121, 24);
-    MaskEdit1->hide();
-    ButtonSTARTRENAME = Button(GroupBox1, "ButtonSTARTRENAME", "START RENAME", 160, 182, 120, 32);
-    ButtonSTARTRENAME->hide();
-    ButtonCANCELHEADER = Button(GroupBox1, "ButtonCANCELHEADER", "CANCEL", 160, 128, 120, 32);
-    ButtonCANCELHEADER->hide();
-}
-
-void TFormTFHRNFMENU::createChangePanel() {
-    GroupBox2 = Panel(Panel1, "GroupBox2", "Change filename", 480, 144, 305, 225);
-    GroupBox2->hide();
-    Label4 = Caption(GroupBox2, "Label4", "Original Filename with Drive and Directory", 16, 24);
-    Label6 = Caption(GroupBox2, "Label6", "New File Name (Drive, Directory not needed)", 16, 80);
-    Edit3 = Place(new ReadOnlyField(GroupBox2), "Edit3", 16, 48, 273, 24);
-    MaskEdit2 = Place(new EntryField(GroupBox2), "MaskEdit2", 16, 102, 265, 24);
-    ButtonCONFIRMCHANGE = Button(GroupBox2, "ButtonCONFIRMCHANGE", "CONFIRM", 160, 134, 120, 32);
-    ButtonCONFIRMCHANGE->hide();
-    ButtonCANCELCHANGE = Button(GroupBox2, "ButtonCANCELCHANGE", "CANCEL", 160, 176, 120, 32);
-}
-
-void TFormTFHRNFMENU::createAmendPanel() {
-    GroupBox3 = Panel(Panel1, "GroupBox3", "Amend file header to all files in chosen directory", 479, 152, 305, 305);
-    GroupBox3->hide();
-    Label5 = Caption(GroupBox3, "Label5", "Directory", 16, 24);
-    Label7 = Caption(GroupBox3, "Label7", "File count", 16, 78);
-    Label8 = Caption(GroupBox3, "Label8", "REPLACE BY ", 16, 176);
-    Label9 = Caption(GroupBox3, "Label9", "FIND WORD", 16, 136);
-    Edit4 = Place(new ReadOnlyField(GroupBox3), "Edit4", 16, 48, 273, 24);
-    Edit5 = Place(new ReadOnlyField(GroupBox3), "Edit5", 16, 96, 57, 24);
-    MaskEdit3 = Place(new EntryField(GroupBox3), "MaskEdit3", 136, 134, 121, 24);
-    ButtonSTARTAMENDHEAD = Button(GroupBox3, "ButtonSTARTAMENDHEAD", "START RENAME", 152, 214, 120, 32);
-    ButtonSTARTAMENDHEAD->hide();
-    MaskEdit4 = Place(new EntryField(GroupBox3), "MaskEdit4", 136, 174, 121, 24);
-    MaskEdit4->hide();
-    ButtonCANCELAMENDHEAD = Button(GroupBox3, "ButtonCANCELAMENDHEAD", "CANCEL", 152, 256, 120, 32);
-}
-
-void TFormTFHRNFMENU::createNotePanel() {
-    GroupBox4 = Panel(Panel1, "GroupBox4", "Ardeno Tabrin Note", 0, 0, 800, 553);
-    GroupBox4->hide();
-    Image2 = Place(new ImageBox(GroupBox4), "Image2", 16, 328, 545, 201);
-    Label14 = Caption(GroupBox4, "Label14", "EXTRACT FROM WINDOWS HELP INFO ABOUT FILENAME", 16, 312);
-    Memo1 = Place(new QPlainTextEdit(kNoteText, GroupBox4), "Memo1", 16, 24, 769, 281);
+    SetListColours(DirectoryListBox1);
+    SetListColours(FileListBox1);
+    for (QWidget* control : {static_cast<QWidget*>(DirectoryListBox1), static_cast<QWidget*>(FileListBox1),
+                             static_cast<QWidget*>(DriveComboBox1)})
+        ShowFocusRing(*control);
+    ButtonCLOSEHELP->unsetCursor();
+    Memo1->setPlainText(kNoteText);
     Memo1->setTabChangesFocus(true);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the note wraps at the border
-    ButtonCLOSEHELP = Button(GroupBox4, "ButtonCLOSEHELP", "CLOSE", 640, 504, 90, 32, PushButton::Cursor::Arrow);
 }
 
 // Tab goes through the controls of Panel1 in their tab order, and into each
 // panel through its own controls in theirs.
 void TFormTFHRNFMENU::setUpTabOrder() {
-    QWidget* const order[] = {
-        DirectoryListBox1,
-        DriveComboBox1,
-        FileListBox1,
-        ButtonEXIT,
-        ButtonFILEHEADER,
-        MaskEdit1,
-        ButtonSTARTRENAME,
-        ButtonCANCELHEADER,
-        MaskEdit2,
-        ButtonCONFIRMCHANGE,
-        ButtonCANCELCHANGE,
-        ButtonAMENDHEADER,
-        MaskEdit3,
-        MaskEdit4,
-        ButtonSTARTAMENDHEAD,
-        ButtonCANCELAMENDHEAD,
-        Memo1,
-        ButtonCLOSEHELP,
-    };
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    std::vector<QWidget*> order;
+    const auto add = [&](const ControlSpec* spec) { order.push_back(findChild<QWidget*>(Text(spec->name))); };
+    for (const ControlSpec* spec : TabStops("Panel1")) {
+        if (spec->kind != ControlKind::Panel) add(spec);
+        for (const ControlSpec* inner : TabStops(spec->name)) add(inner);
+    }
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 template <class Sender, class Signal>

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ class QPlainTextEdit;
 namespace ui {
 
 class ClickableLabel;
+struct ControlSpec;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
@@ -107,10 +109,13 @@ private:
     };
 
     void createControls();
-    void createHeaderPanel();
-    void createChangePanel();
-    void createAmendPanel();
-    void createNotePanel();
+    QWidget* createControl(const ControlSpec& spec, QWidget* parent);
+    QWidget* newControl(const ControlSpec& spec, QWidget* parent);
+    void nameForScreenReaders(const ControlSpec& spec, const std::map<std::string_view, QWidget*>& built);
+    void takeControls();
+    template <class Control>
+    void Take(Control*& member, const char* name);
+    void finishControls();
     void setUpTabOrder();
     void connectHandlers();
     template <class Sender, class Signal>

@@ -8,6 +8,23 @@
 
 namespace ui {
 
+namespace {
+
+// The lettering of the logo is in the window's own caption font, the one
+// font the start-up loads anyway (a bold face of its own, at two sizes, cost
+// the start-up two more font look-ups): larger by scaling the painter, bold
+// by drawing it twice, a pixel apart.
+void DrawHeavyText(QPainter& painter, const QRectF& box, const QString& text, qreal scale) {
+    painter.save();
+    painter.scale(scale, scale);
+    const QRectF scaled(box.topLeft() / scale, box.size() / scale);
+    painter.drawText(scaled, Qt::AlignCenter, text);
+    painter.drawText(scaled.translated(1 / scale, 0), Qt::AlignCenter, text);
+    painter.restore();
+}
+
+}  // namespace
+
 QImage LogoPicture() {
     QImage image(150, 54, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -16,12 +33,11 @@ QImage LogoPicture() {
     sky.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
     sky.setColorAt(1, QColor(0x0b, 0x24, 0x4a));
     painter.fillRect(image.rect(), sky);
+    painter.setFont(DesignFont(13));
     painter.setPen(QColor(0xff, 0xd2, 0x4a));
-    painter.setFont(DesignFont(26, QFont::Bold));
-    painter.drawText(QRect(0, 2, 150, 34), Qt::AlignCenter, "Ardeno");
+    DrawHeavyText(painter, QRectF(0, 2, 150, 34), "Ardeno", 2);
     painter.setPen(Qt::white);
-    painter.setFont(DesignFont(13, QFont::Bold));
-    painter.drawText(QRect(0, 34, 150, 18), Qt::AlignCenter, "T A B R I N");
+    DrawHeavyText(painter, QRectF(0, 34, 150, 18), "T A B R I N", 1);
     return image;
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "core/batch_rename.h"
 #include "core/directory_listing.h"
 
@@ -49,21 +50,11 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
+using bench::Compare;
+using bench::Seconds;
+
 constexpr int kFiles = 100'000;
 constexpr int kRounds = 5;
-
-class NullDialog final : public core::MessageDialog {
-public:
-    void show(std::string_view text) override {
-        std::fprintf(stderr, "unexpected: %.*s\n", int(text.size()), text.data());
-    }
-};
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Plain readdir of the visible names, sorted without regard to case.
 std::vector<std::string> PlainListing(const std::string& dir) {
@@ -96,52 +87,24 @@ void DirFdRenames(const std::string& dir, const std::vector<std::string>& names,
     ::close(fd);
 }
 
-void Report(const std::string& name, double project, double baseline) {
-    std::printf("%s %.4f %.4f %.2f\n", name.c_str(), project, baseline, project / baseline);
-}
-
-// Best of kRounds for each side, the sides taking turns. Each baseline gives
-// one line, named `name` followed by its suffix.
-void Compare(const char* name, const std::function<double()>& project,
-             const std::vector<std::pair<std::string, std::function<double()>>>& baselines) {
-    double bestProject = 1e9;
-    std::vector<double> bestBaselines(baselines.size(), 1e9);
-    for (int round = 0; round < kRounds; ++round) {
-        bestProject = std::min(bestProject, project());
-        for (std::size_t i = 0; i < baselines.size(); ++i)
-            bestBaselines[i] = std::min(bestBaselines[i], baselines[i].second());
-    }
-    for (std::size_t i = 0; i < baselines.size(); ++i) Report(name + baselines[i].first, bestProject, bestBaselines[i]);
-}
-
 }  // namespace
 
 int main() {
-    const char* root = std::getenv("BENCH_DIR");
-    std::string dir = std::string(root != nullptr ? root : ".") + "/bench-core-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    dir = std::unique_ptr<char, decltype(&std::free)>(::realpath(dir.c_str(), nullptr), &std::free).get();
-    char name[32];
-    for (int i = 0; i < kFiles; ++i) {
-        std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
-        ::close(::open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
-    }
+    const std::string dir = bench::BenchDirectory("bench-core");
+    bench::MakeCameraFiles(dir, kFiles);
 
     core::FileSystem& fs = core::SystemFileSystem();
-    NullDialog dialog;
+    bench::QuietDialog dialog;
     core::DirectoryListing listing;
 
-    Compare("ReadListing", [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
-            {{"", [&] { return Seconds([&] { PlainListing(dir); }); }}});
+    Compare("ReadListing", kRounds, [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
+            [&] { return Seconds([&] { PlainListing(dir); }); });
 
     // Each round puts one more letter in front: the project with "P", the
     // plain loops with "B" and "D", so all always rename names of the same
     // length.
     Compare(
-        "PrefixAll",
+        "PrefixAll", kRounds,
         [&] {
             listing = core::ReadListing(fs, dir).value();
             return Seconds([&] {
@@ -160,7 +123,7 @@ int main() {
 
     // The word goes round: IMG to GMI (the project), GMI to MGI, MGI to IMG.
     Compare(
-        "ReplaceFirstInAll",
+        "ReplaceFirstInAll", kRounds,
         [&] {
             listing = core::ReadListing(fs, dir).value();
             return Seconds([&] {

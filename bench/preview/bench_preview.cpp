@@ -38,10 +38,14 @@
 #include <functional>
 #include <string>
 
+#include "bench_support.h"
 #include "jpeg_edits.h"
 #include "ui/preview/preview.h"
 
 namespace {
+
+using bench::Report;
+using bench::Seconds;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
@@ -82,12 +86,6 @@ long StatusKB(const char* field) {
 
 // Resets VmHWM to the present resident size (Linux 4.0 and later).
 bool ResetPeakMemory() { return std::ofstream("/proc/self/clear_refs") << "5" << std::flush ? true : false; }
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Runs `work` in a child process and hands its result back to this one.
 template <typename Result>
@@ -142,10 +140,6 @@ std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, con
     return {bestProject, bestBaseline};
 }
 
-void Report(const char* name, double project, double baseline) {
-    std::printf("%s %.4f %.4f %.3f\n", name, project, baseline, project / baseline);
-}
-
 bool SaveJpeg(const QImage& picture, const std::string& path, bool progressive) {
     QImageWriter writer(QString::fromStdString(path), "jpeg");
     writer.setQuality(kQuality);
@@ -182,8 +176,8 @@ void ComparePhoto(const std::string& dir, const char* name, int grain, bool prog
                                          });
 
     const std::string label = std::string("LoadPreview_") + name + "_6000x4000";
-    Report(label.c_str(), preview.seconds, full.seconds);
-    Report((label + "_peak_MiB").c_str(), preview.peakMiB, full.peakMiB);
+    Report(label, preview.seconds, full.seconds, 3);
+    Report(label + "_peak_MiB", preview.peakMiB, full.peakMiB, 3);
     std::filesystem::remove(photo);
 }
 
@@ -212,7 +206,7 @@ void CompareRefusal(const std::string& dir, const char* name, const QByteArray& 
     };
     const auto [ours, unbounded] = Compare([&] { return MeasureOnce(warmUp, refuse); },
                                            [&] { return MeasureOnce(warmUp, decode); }, kHostileRounds);
-    Report((std::string("LoadPreview_") + name + "_refusal").c_str(), ours.seconds, unbounded.seconds);
+    Report((std::string("LoadPreview_") + name + "_refusal").c_str(), ours.seconds, unbounded.seconds, 3);
     std::filesystem::remove(path);
 }
 
@@ -245,13 +239,7 @@ QByteArray LyingHeader() {
 }  // namespace
 
 int main() {
-    const char* root = std::getenv("BENCH_DIR");
-    std::string dir = (root != nullptr ? std::string(root) : std::filesystem::temp_directory_path().string()) +
-                      "/bench-preview-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    const std::string dir = bench::BenchDirectory("bench-preview", std::filesystem::temp_directory_path().string());
     ComparePhoto(dir, "photo", 16, false);
     ComparePhoto(dir, "coarse_grain", 32, false);
     ComparePhoto(dir, "progressive", 16, true);

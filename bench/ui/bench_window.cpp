@@ -3,6 +3,9 @@
 //
 //   StartUp          the program, from its start to the first paint of its
 //                    window; against a Qt program showing one empty window.
+//   StartUpAgainstText  the same start-up against a Qt program showing a
+//                    window with a label and a push button, which pays for
+//                    the fonts and the first text as any real window does.
 //   DirectoryChange  the directory list moves to a directory of 100,000 files,
 //                    until the file list has painted them; against the core's
 //                    ReadListing of that directory.
@@ -32,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_support.h"
 #include "core/batch_rename.h"
 #include "core/directory_listing.h"
 #include "first_paint.h"
@@ -42,9 +46,12 @@
 
 namespace {
 
+using bench::Compare;
+using bench::Seconds;
+
 constexpr int kFiles = 100'000;
 constexpr int kRounds = 5;
-constexpr int kStartUpRounds = 9;
+constexpr int kStartUpRounds = 21;  // starts are short: more rounds find the quiet moments
 
 // A rename that fails would open a dialog and wait for a user who is not
 // there; the benchmark says so and goes on.
@@ -54,55 +61,8 @@ public:
     void showErrorReport(QWidget&, const QString& text) override { Complain(text); }
 
 private:
-    static void Complain(const QString& text) { std::fprintf(stderr, "unexpected: %s\n", qPrintable(text)); }
+    static void Complain(const QString& text) { bench::QuietDialog().show(text.toStdString()); }
 };
-
-class NullDialog final : public core::MessageDialog {
-public:
-    void show(std::string_view text) override {
-        std::fprintf(stderr, "unexpected: %.*s\n", static_cast<int>(text.size()), text.data());
-    }
-};
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Report(const char* name, double project, double baseline) {
-    std::printf("%s %.4f %.4f %.2f\n", name, project, baseline, project / baseline);
-    std::fflush(stdout);
-}
-
-// Best of `rounds` for each side, the two sides taking turns.
-void Compare(const char* name, int rounds, const std::function<double()>& project,
-             const std::function<double()>& baseline) {
-    double bestProject = 1e9, bestBaseline = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        bestProject = std::min(bestProject, project());
-        bestBaseline = std::min(bestBaseline, baseline());
-    }
-    Report(name, bestProject, bestBaseline);
-}
-
-std::string MakeDirectory(const std::string& pattern) {
-    std::string directory = pattern;
-    if (::mkdtemp(directory.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(directory.c_str(), nullptr), &std::free);
-    return real.get();
-}
-
-void MakeFiles(const std::string& directory) {
-    char name[32];
-    for (int i = 0; i < kFiles; ++i) {
-        std::snprintf(name, sizeof name, "IMG_%06d.JPG", i);
-        ::close(::open((directory + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644));
-    }
-}
 
 // Counts the paints of a widget, to tell when a change is on screen.
 class PaintCounter : public QObject {
@@ -204,13 +164,20 @@ void BenchStartUp(const std::string& logs) {
                                          e2e::LogTail(logs + "/program.log"));
             return *seconds;
         };
-        // One start of each first, so that both find their libraries in the
-        // page cache.
-        firstPaint(PROGRAM_PATH);
-        firstPaint(MINIMAL_PATH);
-        Compare(
-            "StartUp", kStartUpRounds, [&] { return firstPaint(PROGRAM_PATH); },
-            [&] { return firstPaint(MINIMAL_PATH); });
+        // One start of each first, so that all find their libraries in the
+        // page cache; then the three take turns.
+        double program = 1e9, empty = 1e9, text = 1e9;
+        for (int round = -1; round < kStartUpRounds; ++round) {
+            const double programNow = firstPaint(PROGRAM_PATH);
+            const double emptyNow = firstPaint(MINIMAL_PATH);
+            const double textNow = firstPaint(TEXT_WINDOW_PATH);
+            if (round < 0) continue;
+            program = std::min(program, programNow);
+            empty = std::min(empty, emptyNow);
+            text = std::min(text, textNow);
+        }
+        bench::Report("StartUp", program, empty);
+        bench::Report("StartUpAgainstText", program, text);
     } catch (const std::exception& error) {
         std::printf("StartUp skipped: %s\n", error.what());
     }
@@ -221,23 +188,21 @@ void BenchStartUp(const std::string& logs) {
 int main(int argc, char* argv[]) {
     // The window needs no screen to be measured.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const char* root = std::getenv("BENCH_DIR");
-    const std::string base = root != nullptr ? root : ".";
-    const std::string files = MakeDirectory(base + "/bench-window-XXXXXX");
-    const std::string empty = MakeDirectory(base + "/bench-window-empty-XXXXXX");
-    const std::string logs = MakeDirectory(base + "/bench-window-logs-XXXXXX");
+    const std::string files = bench::BenchDirectory("bench-window");
+    const std::string empty = bench::BenchDirectory("bench-window-empty");
+    const std::string logs = bench::BenchDirectory("bench-window-logs");
 
     // The programs start in the directory the user started them in: here
     // an empty one, so that the window is quickly up.
     if (::chdir(empty.c_str()) != 0) return 1;
     BenchStartUp(logs);
 
-    MakeFiles(files);
+    bench::MakeCameraFiles(files, kFiles);
     QApplication application(argc, argv);
     PrintedDialogs dialogs;
     Window window(dialogs);
     core::FileSystem& fs = core::SystemFileSystem();
-    NullDialog dialog;
+    bench::QuietDialog dialog;
     core::DirectoryListing listing;
 
     Compare(

@@ -3,6 +3,7 @@
 // the real message boxes, the file-system controls, and END.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,11 +12,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <map>
 
 #include "form_fixture.h"
+#include "ui/platform/colours.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"
 #include "ui/platform/file_list.h"
@@ -319,6 +323,162 @@ TEST_F(WindowTest, ComingBackFromAnotherApplicationIsNoActivationAndNoExit) {
     EXPECT_EQ(focusName(), "MaskEdit1");
     EXPECT_EQ(form().sharedState().Header, "");  // not committed by the focus going away
 }
+
+// ---- Screen readers and the keyboard --------------------------------------
+
+// What a screen reader calls the controls that show no caption of their own:
+// the label beside them (its buddy), or a name of their own.
+const std::map<std::string, const char*> kLabelOf = {
+    {"DriveComboBox1", "Label10"}, {"DirectoryListBox1", "Label11"},
+    {"FileListBox1", "Label12"},   {"Edit1", "Label2"},
+    {"Edit2", "Label3"},           {"MaskEdit1", "Label1"},
+    {"Edit3", "Label4"},           {"MaskEdit2", "Label6"},
+    {"Edit4", "Label5"},           {"Edit5", "Label7"},
+    {"MaskEdit3", "Label9"},       {"MaskEdit4", "Label8"},
+    {"Image2", "Label14"},
+};
+const std::map<std::string, const char*> kOwnName = {
+    {"Image1", "Ardeno Tabrin"},
+    {"Image3", "Preview"},
+    {"StatusBar1", "Status Bar"},
+    {"Memo1", "Ardeno Tabrin Note"},
+};
+
+QAccessibleInterface* Accessible(QWidget* control) { return QAccessible::queryAccessibleInterface(control); }
+
+// The label a screen reader announces with the control ("labelled by").
+QObject* LabelledBy(QWidget* control) {
+    const auto relations = Accessible(control)->relations(QAccessible::Label);
+    return relations.empty() ? nullptr : relations.front().first->object();
+}
+
+TEST_F(WindowTest, EveryControlIsCalledByItsCaptionOrItsLabel) {
+    for (const ControlAtStart& c : kControls) {
+        SCOPED_TRACE(c.name);
+        QWidget* actual = control(c.name);
+        const QString name = Accessible(actual)->text(QAccessible::Name);
+        EXPECT_FALSE(name.trimmed().isEmpty());
+        if (const auto label = kLabelOf.find(c.name); label != kLabelOf.end()) {
+            // A screen reader has the label as the name, or by the relation
+            // (a drive chooser reads out its choice as its name).
+            auto* buddy = control<QLabel>(label->second);
+            EXPECT_EQ(actual->accessibleName().toStdString(), buddy->text().toStdString());
+            EXPECT_EQ(buddy->buddy(), actual) << "the label leads to its control";
+            EXPECT_TRUE(name == buddy->text() || LabelledBy(actual) == buddy) << name.toStdString();
+        } else if (const auto own = kOwnName.find(c.name); own != kOwnName.end()) {
+            EXPECT_EQ(name.toStdString(), own->second);
+        } else {
+            EXPECT_EQ(name.toStdString(), c.caption);
+        }
+    }
+}
+
+int ChangedPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+    return changed;
+}
+
+// Shows a control with the panel it lies on, so that it can take the focus.
+void Reveal(QWidget* control) {
+    for (QWidget* w = control; w != nullptr && !w->isWindow(); w = w->parentWidget()) w->show();
+}
+
+// In an empty directory the file list has no entry to mark: the focus must
+// show on the list itself.
+TEST_F(FormTest, TheFocusIsVisibleOnEveryControlThatTakesIt) {
+    makeFiles(volumeA() + "/empty", {});
+    openForm(volumeA() + "/empty");
+    for (const ControlAtStart& c : kControls) {
+        QWidget* actual = control(c.name);
+        if (actual->focusPolicy() == Qt::NoFocus) continue;
+        SCOPED_TRACE(c.name);
+        Reveal(actual);
+        const QSignalBlocker quiet(actual);  // the focus only passes by: no handler runs
+        actual->clearFocus();
+        const QImage without = actual->grab().toImage();
+        actual->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(actual->hasFocus());
+        EXPECT_GT(ChangedPixels(actual->grab().toImage(), without), 0);
+        actual->clearFocus();
+    }
+}
+
+// ---- Colours under the desktop's palette -----------------------------------
+
+// The readability of a text drawn in `area` of `image`: the contrast of the
+// pixel that stands out most against the commonest colour (the background).
+double TextContrast(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+    const QRgb background = std::ranges::max_element(counts, {}, [](const auto& count) { return count.second; })->first;
+    double best = 1;
+    for (const auto& [pixel, count] : counts) best = std::max(best, ui::ContrastRatio(pixel, background));
+    return best;
+}
+
+// Where each caption of the window is drawn, in the window's coordinates.
+std::vector<std::pair<QString, QRect>> CaptionAreas(const QWidget& window) {
+    std::vector<std::pair<QString, QRect>> areas;
+    const auto inWindow = [&](const QWidget* w, QRect r) { return r.translated(w->mapTo(&window, QPoint(0, 0))); };
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (!label->text().isEmpty()) areas.emplace_back(label->objectName(), inWindow(label, label->contentsRect()));
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        areas.emplace_back(button->objectName(), inWindow(button, button->rect().adjusted(4, 4, -4, -4)));
+    for (const QGroupBox* panel : window.findChildren<QGroupBox*>()) {
+        const QFontMetrics metrics = panel->fontMetrics();
+        const QRect title(8, 0, metrics.horizontalAdvance(panel->title()) + 4, metrics.height());
+        areas.emplace_back(panel->objectName(), inWindow(panel, title));
+    }
+    return areas;
+}
+
+QPalette DarkPaletteWithLightTooltips() {
+    QPalette dark(QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+    dark.setColor(QPalette::ToolTipText, Qt::black);
+    return dark;
+}
+
+class PaletteTest : public FormTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        saved_ = QApplication::palette();
+        const bool dark = std::string_view(GetParam()) == "dark";
+        QApplication::setPalette(dark ? DarkPaletteWithLightTooltips() : QApplication::style()->standardPalette());
+        makeFiles(volumeA() + "/pics", {"IMG_0001.JPG"});
+        openForm(volumeA() + "/pics");
+    }
+    void TearDown() override { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_;
+};
+
+TEST_P(PaletteTest, EveryCaptionAndTheStatusLineReadWellOnTheirBackground) {
+    ASSERT_EQ(ui::ContrastRatio(Qt::black, Qt::white), 21);
+    saveScreenshot((std::string(GetParam()) + "_palette").c_str());
+    // Each panel in turn alone, so that its captions are drawn.
+    const char* const panels[] = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4"};
+    for (const char* panel : panels) {
+        for (const char* other : panels) control(other)->setVisible(other == panel);
+        const QWidget* top = control(panel);
+        const QRect covered(top->mapTo(&form(), QPoint(0, 0)), top->size());
+        const QImage window = form().grab().toImage();
+        for (const auto& [name, area] : CaptionAreas(form())) {
+            const QWidget* owner = control(name.toLatin1().constData());
+            if (!owner->isVisible()) continue;
+            if (owner != top && !top->isAncestorOf(owner) && covered.intersects(area)) continue;  // under the panel
+            EXPECT_GE(TextContrast(window, area), ui::kReadableContrast) << name.toStdString() << " with " << panel;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, PaletteTest, testing::Values("light", "dark"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ---- The real message boxes ------------------------------------------------
 

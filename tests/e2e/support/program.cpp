@@ -2,48 +2,29 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "geometry/layout_table.h"
+#include "ui/controls.h"
 
 namespace e2e {
 namespace {
 
 // The group box each control inside one lies in; every other control of
 // the layout table lies directly on Panel1.
-const std::map<std::string_view, std::string_view>& ParentGroups() {
-    static const std::map<std::string_view, std::string_view> parents = [] {
-        std::map<std::string_view, std::string_view> map;
-        const auto put = [&](std::string_view group, std::initializer_list<std::string_view> controls) {
-            for (std::string_view control : controls) map.emplace(control, group);
-        };
-        put("GroupBox1", {"Label2", "Label3", "Label1", "Edit1", "Edit2", "ButtonFILEHEADER", "MaskEdit1",
-                          "ButtonSTARTRENAME", "ButtonCANCELHEADER"});
-        put("GroupBox2", {"Label4", "Label6", "Edit3", "MaskEdit2", "ButtonCONFIRMCHANGE", "ButtonCANCELCHANGE"});
-        put("GroupBox3", {"Label5", "Label7", "Label8", "Label9", "Edit4", "Edit5", "MaskEdit3", "ButtonSTARTAMENDHEAD",
-                          "MaskEdit4", "ButtonCANCELAMENDHEAD"});
-        put("GroupBox4", {"Image2", "Label14", "Memo1", "ButtonCLOSEHELP"});
-        return map;
-    }();
-    return parents;
+std::optional<std::string_view> ParentGroup(std::string_view control) {
+    const ui::ControlSpec* spec = ui::FindControl(control);
+    if (spec == nullptr || spec->parent == "Panel1") return std::nullopt;
+    return spec->parent;
 }
 
 // Design sizes of the controls whose size activation leaves alone: the
 // fields keep them on every screen; labels size themselves to their caption,
 // so theirs are close, and good enough to click in the middle.
 QSize DesignSize(std::string_view control) {
-    static const std::map<std::string_view, QSize> sizes{
-        {"Label10", {101, 16}},    {"Label11", {139, 16}},   {"Label12", {182, 16}},   {"Label13", {283, 16}},
-        {"Label15", {38, 16}},     {"Label2", {54, 16}},     {"Label3", {57, 16}},     {"Label1", {111, 16}},
-        {"Edit1", {273, 24}},      {"Edit2", {57, 24}},      {"MaskEdit1", {121, 24}}, {"Label4", {248, 16}},
-        {"Label6", {266, 16}},     {"Edit3", {273, 24}},     {"MaskEdit2", {265, 24}}, {"Label5", {54, 16}},
-        {"Label7", {57, 16}},      {"Label8", {86, 16}},     {"Label9", {77, 16}},     {"Edit4", {273, 24}},
-        {"Edit5", {57, 24}},       {"MaskEdit3", {121, 24}}, {"MaskEdit4", {121, 24}}, {"Label14", {367, 16}},
-        {"StatusBar1", {798, 19}},
-    };
-    const auto found = sizes.find(control);
-    return found != sizes.end() ? found->second : QSize();
+    const ui::ControlSpec* spec = ui::FindControl(control);
+    return spec != nullptr ? QSize(spec->rect.width, spec->rect.height) : QSize();
 }
 
 const geometry::LayoutRow& RowOf(const std::vector<geometry::LayoutRow>& layout, std::string_view control) {
@@ -65,9 +46,8 @@ QRect ControlRect(std::string_view control, int screenHeight) {
     const QSize design = DesignSize(control);
     QRect rect(row.left.value_or(0), row.top.value_or(0), row.width.value_or(design.width()),
                row.height.value_or(design.height()));
-    const auto parent = ParentGroups().find(control);
-    if (parent != ParentGroups().end()) {
-        const geometry::LayoutRow& group = RowOf(layout, parent->second);
+    if (const auto parent = ParentGroup(control)) {
+        const geometry::LayoutRow& group = RowOf(layout, *parent);
         rect.translate(group.left.value_or(0), group.top.value_or(0));
     }
     return rect;

@@ -6,23 +6,17 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <map>
 #include <string>
 
 #include "geometry/layout_table.h"
+#include "ui/controls.h"
+
+// Readable rectangles in failure messages.
+void PrintTo(const QRect& r, std::ostream* out) {
+    *out << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height();
+}
 
 namespace {
-
-using geometry::LayoutRow;
-
-// Where the window's controls sit: the panels hold their own controls, so
-// the test also shows that Left and Top are taken relative to the parent.
-const std::map<std::string_view, std::string_view> Parents = {
-    {"Label2", "GroupBox1"}, {"Edit1", "GroupBox1"},     {"ButtonSTARTRENAME", "GroupBox1"},
-    {"Label4", "GroupBox2"}, {"MaskEdit2", "GroupBox2"}, {"ButtonCANCELCHANGE", "GroupBox2"},
-    {"Label9", "GroupBox3"}, {"MaskEdit4", "GroupBox3"}, {"ButtonCANCELAMENDHEAD", "GroupBox3"},
-    {"Memo1", "GroupBox4"},  {"Image2", "GroupBox4"},    {"ButtonCLOSEHELP", "GroupBox4"},
-};
 
 // A control's geometry before activation: deliberately off every value of
 // the table, so an untouched property shows as itself.
@@ -31,7 +25,8 @@ const QRect Before(3, 5, 41, 17);
 QString Name(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
 
 // A tree of plain widgets named like the main window's controls: a window,
-// the panel Panel1 in it, and every control of the table on its parent.
+// the panel Panel1 in it, and every control on its parent (the panels hold
+// their own controls, so Left and Top are relative to them).
 class PlainWindow {
 public:
     explicit PlainWindow(bool withImage3 = true) {
@@ -39,12 +34,10 @@ public:
         window.move(1, 0);
         auto* panel = new QWidget(&window);
         panel->setObjectName("Panel1");
-        for (const LayoutRow& row : geometry::LayoutTable()) {
-            if (row.control == "Image3" && !withImage3) continue;
-            const auto parent = Parents.find(row.control);
-            QWidget* owner = parent == Parents.end() ? panel : control(parent->second);
-            auto* widget = new QWidget(owner);
-            widget->setObjectName(Name(row.control));
+        for (const ui::ControlSpec& spec : ui::Controls()) {
+            if (spec.name == "Image3" && !withImage3) continue;
+            auto* widget = new QWidget(control(spec.parent));
+            widget->setObjectName(Name(spec.name));
             widget->setGeometry(Before);
         }
     }
@@ -53,31 +46,79 @@ public:
     QWidget window;
 };
 
-QRect Expected(const LayoutRow& row) {
-    QRect frame = Before;
-    if (row.height) frame.setHeight(*row.height);
-    if (row.width) frame.setWidth(*row.width);
-    if (row.left) frame.moveLeft(*row.left);
-    if (row.top) frame.moveTop(*row.top);
-    return frame;
-}
+// Where activation leaves each control (x, y, width, height), from the
+// Before geometry, on a screen 600 and one 768 pixels high.
+struct Placed {
+    const char* control;
+    QRect at600;
+    QRect at768;
+};
+// clang-format off
+const Placed kPlaced[] = {
+    {"Image1",                {696, 8, 80, 28},      {890, 10, 102, 35}},
+    {"DriveComboBox1",        {16, 24, 145, 22},     {20, 30, 185, 28}},
+    {"Label10",               {16, 6, 41, 17},       {20, 7, 41, 17}},
+    {"Label11",               {16, 48, 41, 17},      {20, 61, 41, 17}},
+    {"Label12",               {218, 24, 41, 17},     {279, 30, 41, 17}},
+    {"Label13",               {480, 424, 41, 17},    {614, 542, 41, 17}},
+    {"DirectoryListBox1",     {16, 68, 193, 450},    {20, 87, 247, 576}},
+    {"FileListBox1",          {218, 44, 250, 473},   {279, 56, 320, 605}},
+    {"GroupBox1",             {479, 144, 305, 225},  {613, 184, 390, 288}},
+    {"Label2",                {16, 24, 41, 17},      {20, 30, 41, 17}},
+    {"Edit1",                 {16, 48, 41, 17},      {20, 61, 41, 17}},
+    {"Label3",                {16, 78, 41, 17},      {20, 99, 41, 17}},
+    {"Edit2",                 {16, 96, 41, 17},      {20, 122, 41, 17}},
+    {"ButtonFILEHEADER",      {16, 128, 120, 32},    {20, 163, 153, 40}},
+    {"ButtonCANCELHEADER",    {160, 128, 120, 32},   {204, 163, 153, 40}},
+    {"Label1",                {16, 168, 41, 17},     {20, 215, 41, 17}},
+    {"MaskEdit1",             {16, 190, 41, 17},     {20, 243, 41, 17}},
+    {"ButtonSTARTRENAME",     {160, 182, 120, 32},   {204, 232, 153, 40}},
+    {"GroupBox2",             {479, 144, 305, 225},  {613, 184, 390, 288}},
+    {"Label4",                {16, 24, 41, 17},      {20, 30, 41, 17}},
+    {"Edit3",                 {16, 48, 41, 17},      {20, 61, 41, 17}},
+    {"Label6",                {16, 80, 41, 17},      {20, 102, 41, 17}},
+    {"MaskEdit2",             {16, 102, 41, 17},     {20, 130, 41, 17}},
+    {"ButtonCONFIRMCHANGE",   {160, 134, 120, 32},   {204, 171, 153, 40}},
+    {"ButtonCANCELCHANGE",    {160, 176, 120, 32},   {204, 225, 153, 40}},
+    {"GroupBox3",             {479, 144, 305, 305},  {613, 184, 390, 390}},
+    {"Label5",                {16, 24, 41, 17},      {20, 30, 41, 17}},
+    {"Edit4",                 {16, 48, 41, 17},      {20, 61, 41, 17}},
+    {"Label7",                {16, 78, 41, 17},      {20, 99, 41, 17}},
+    {"Edit5",                 {16, 96, 41, 17},      {20, 122, 41, 17}},
+    {"Label9",                {16, 136, 41, 17},     {20, 174, 41, 17}},
+    {"MaskEdit3",             {136, 134, 41, 17},    {174, 171, 41, 17}},
+    {"Label8",                {16, 176, 41, 17},     {20, 225, 41, 17}},
+    {"MaskEdit4",             {136, 174, 41, 17},    {174, 222, 41, 17}},
+    {"ButtonSTARTAMENDHEAD",  {152, 214, 120, 32},   {194, 273, 153, 40}},
+    {"ButtonCANCELAMENDHEAD", {152, 256, 120, 32},   {194, 327, 153, 40}},
+    {"ButtonAMENDHEADER",     {480, 384, 120, 32},   {614, 491, 153, 40}},
+    {"StatusBar1",            {1, 533, 798, 17},     {1, 682, 1021, 17}},
+    {"GroupBox4",             {1, 1, 798, 551},      {1, 1, 1021, 705}},
+    {"Memo1",                 {16, 24, 769, 281},    {20, 30, 984, 359}},
+    {"Image2",                {16, 328, 545, 201},   {20, 419, 697, 257}},
+    {"Label14",               {16, 312, 41, 17},     {20, 399, 41, 17}},
+    {"Label15",               {728, 48, 41, 17},     {931, 61, 41, 17}},
+    {"ButtonCLOSEHELP",       {640, 504, 90, 32},    {819, 645, 115, 40}},
+    {"Image3",                {472, 8, 137, 137},    {604, 10, 175, 175}},
+    {"ButtonEXIT",            {665, 472, 90, 32},    {851, 604, 115, 40}},
+};
+// clang-format on
 
-class ApplyLayoutTest : public testing::TestWithParam<QSize> {};
+TEST(ApplyLayout, FillsTheScreenAndPlacesEveryControlOfTheTable) {
+    for (const int height : {600, 768}) {
+        SCOPED_TRACE(height);
+        const QSize screen(height * 4 / 3, height);
+        PlainWindow tree;
+        ApplyLayout(tree.window, screen);
 
-TEST_P(ApplyLayoutTest, FillsTheScreenAndPlacesEveryControlOfTheTable) {
-    const QSize screen = GetParam();
-    PlainWindow tree;
-    ApplyLayout(tree.window, screen);
-
-    EXPECT_EQ(tree.window.size(), screen);
-    EXPECT_EQ(tree.window.pos(), QPoint(1, 0)) << "the window keeps its position";
-    for (const LayoutRow& row : geometry::ComputeLayout(screen.height())) {
-        EXPECT_EQ(tree.control(row.control)->geometry(), Expected(row)) << row.control;
+        EXPECT_EQ(tree.window.size(), screen);
+        EXPECT_EQ(tree.window.pos(), QPoint(1, 0)) << "the window keeps its position";
+        ASSERT_EQ(std::size(kPlaced), geometry::LayoutTable().size());
+        for (const Placed& placed : kPlaced)
+            EXPECT_EQ(tree.control(placed.control)->geometry(), height == 600 ? placed.at600 : placed.at768)
+                << placed.control;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Screens, ApplyLayoutTest, testing::Values(QSize(800, 600), QSize(1024, 768)),
-                         [](const auto& info) { return std::to_string(info.param.height()); });
 
 TEST(ApplyLayout, OnTheDesignScreenGivesTheDesignValuesRelativeToTheParent) {
     PlainWindow tree;

@@ -339,6 +339,9 @@ QByteArray WithBitmapSize(QByteArray bitmap, qint32 width, qint32 height) {
 
 // Headers that claim 60000 x 60000 pixels over a few kilobytes of data.
 TEST(LoadPreview, RaisesWithoutExhaustingMemoryForAbsurdPictureSizes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a capped address space cannot hold it";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string dir = test::ScratchDir();
     const QByteArray jpeg = Encode(Halves({64, 64}), "jpeg");
