@@ -3,7 +3,6 @@
 // header, change and amend panels, the note panel and the status line. Every
 // piece of behaviour is an event handler named after its control and event.
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "core/message_dialog.h"
 #include "core/shared_state.h"
 #include "platform/volumes.h"
+#include "platform/window_placement.h"
 
 class QFrame;
 class QKeyEvent;
@@ -91,7 +91,6 @@ public:
     void ButtonCANCELCHANGEClick();
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -124,8 +123,6 @@ private:
     void setStatus(const QString& text);
     core::Services services();
     void ShowPreview(const std::string& fullPath);
-    void checkFrame();
-    bool fitFrameToScreen();
     void showNotePanel();
 
     FormEnvironment env_;
@@ -133,8 +130,7 @@ private:
     core::SharedState state_;
     VolumeDirectories volumes_;
     bool shownOnce_ = false;
-    QTimer frameCheck_;       // fits the window to the screen once it is framed
-    int frameChecksLeft_ = 0;
+    WindowPlacement placement_{*this};
 
     QFrame* Panel1 = nullptr;
     ImageBox* Image1 = nullptr;
