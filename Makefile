@@ -2,11 +2,12 @@
 # make test  - install what is missing, build, run every test (and the core
 #              tests once more under AddressSanitizer and UBSan)
 # make bench - build and run the benchmarks
+# make deb   - build the Debian package (apt-get install ./build/<package>.deb)
 BUILD      := build
 SAN_BUILD  := build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench deb clean
 
 setup:
 	@scripts/setup.sh
@@ -26,6 +27,9 @@ test: build
 
 bench: build
 	scripts/bench.sh $(BUILD)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

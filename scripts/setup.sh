@@ -7,7 +7,10 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6gui6
+  libx11-dev libxcb1-dev
   xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
+  weston qt6-wayland
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
   fusefat dosfstools e2fsprogs
 )
 
