@@ -29,6 +29,7 @@ constexpr auto kAnswerTime = 500ms;
 // Geometry requests while fitting, at most: a window manager that will not
 // give the window its place is not asked for ever.
 constexpr int kMaxRequests = 10;
+constexpr int kMaxPlaceRequests = 3;
 
 bool MaximizedOrFullScreen(const QWidget& window) {
     return (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
@@ -80,6 +81,23 @@ std::optional<QRect> ClientArea(xcb_connection_t* x, xcb_window_t window) {
         Owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, geometry->root, 0, 0), nullptr));
     if (!onRoot) return std::nullopt;
     return QRect(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
+}
+
+// The frame for a window manager that does not state its extents (weston's
+// for X clients): the window it has put the window in, the window's
+// ancestor just below the root. Nothing while the window is not framed.
+std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window, const QRect& client) {
+    xcb_window_t top = window;
+    for (;;) {
+        const auto tree = Owned(xcb_query_tree_reply(x, xcb_query_tree(x, top), nullptr));
+        if (!tree) return std::nullopt;
+        if (tree->parent == tree->root) break;
+        top = tree->parent;
+    }
+    const std::optional<QRect> frame = top != window ? ClientArea(x, top) : std::nullopt;
+    if (!frame) return std::nullopt;
+    return QMargins(client.left() - frame->left(), client.top() - frame->top(), frame->right() - client.right(),
+                    frame->bottom() - client.bottom());
 }
 
 }  // namespace
@@ -150,6 +168,7 @@ void WindowPlacement::startFitting() {
     if (!ownsGeometry() || X11Connection() == nullptr) return;
     deadline_.setRemainingTime(kFramingTime);
     requestsLeft_ = kMaxRequests;
+    placeRequests_ = 0;
     recheck_.start();
 }
 
@@ -161,15 +180,21 @@ void WindowPlacement::checkFrame(bool answered) {
     xcb_connection_t* x = X11Connection();
     if (x == nullptr || !ownsGeometry() || deadline_.hasExpired() || requestsLeft_ <= 0) return stopFitting();
     const auto window = static_cast<xcb_window_t>(window_.winId());
-    const std::optional<QMargins> frame = FrameExtents(x, window);
     const std::optional<QRect> client = ClientArea(x, window);
-    if (!frame || !client) return;  // not framed yet
+    if (!client) return;
+    std::optional<QMargins> frame = FrameExtents(x, window);
+    if (!frame) frame = FrameAround(x, window, *client);
+    if (!frame) return;  // not framed yet
     const QRect wanted(kDesignPosition + QPoint(frame->left(), frame->top()),
                        ClientSizeFor(screenSize(), *frame, neededHeight_));
-    if (*client == wanted) return stopFitting();
+    // Some window managers place their frames themselves (weston's does for
+    // X clients): a place asked for a few times and not given is left.
+    const bool placed = client->topLeft() == wanted.topLeft() || placeRequests_ >= kMaxPlaceRequests;
+    if (client->size() == wanted.size() && placed) return stopFitting();
     if (!answered && !answerDue_.hasExpired()) return;
     answerDue_.setRemainingTime(kAnswerTime);
     --requestsLeft_;
+    if (client->topLeft() != wanted.topLeft()) ++placeRequests_;
     // The client area's own place and size: the window manager takes them as
     // they are, whatever it would do with a frame position.
     window_.windowHandle()->setGeometry(wanted);

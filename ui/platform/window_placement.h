@@ -59,6 +59,7 @@ private:
     QDeadlineTimer deadline_;
     QDeadlineTimer answerDue_;
     int requestsLeft_ = 0;
+    int placeRequests_ = 0;
 };
 
 // The client size with which a window framed by `frame` fills `screen`,
