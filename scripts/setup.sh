@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6gui6
   libx11-dev libxcb1-dev
   xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
-  weston qt6-wayland
+  weston qt6-wayland xwayland
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
   fusefat dosfstools e2fsprogs
 )

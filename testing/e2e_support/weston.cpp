@@ -16,8 +16,6 @@ constexpr const char* kSocket = "wayland-e2e";
 // no on-screen keyboard comes up over the window when a field takes the
 // focus (the tests type with the X keyboard).
 constexpr const char* kConfiguration =
-    "[core]\n"
-    "idle-time=0\n"
     "[input-method]\n"
     "path=\n"
     "[shell]\n"
@@ -26,7 +24,21 @@ constexpr const char* kConfiguration =
     "startup-animation=none\n"
     "focus-animation=none\n";
 
+// The display weston's log names for its X server: "xserver listening on
+// display :1".
+std::string LoggedXDisplay(const std::string& log) {
+    std::ifstream file(log);
+    const std::string marker = "xserver listening on display ";
+    for (std::string line; std::getline(file, line);) {
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos) return line.substr(at + marker.size());
+    }
+    return {};
+}
+
 }  // namespace
+
+bool XwaylandAvailable() { return WestonAvailable() && !FindProgram("Xwayland").empty(); }
 
 bool WestonAvailable() {
     const std::filesystem::path plugin =
@@ -35,12 +47,13 @@ bool WestonAvailable() {
     return !FindProgram("weston").empty() && std::filesystem::exists(plugin);
 }
 
-WestonCompositor::WestonCompositor(XServer& server, const std::string& directory)
+WestonCompositor::WestonCompositor(XServer& server, const std::string& directory, bool withXwayland)
     : runtimeDirectory_(directory + "/runtime"), logFile_(directory + "/weston.log") {
     std::filesystem::create_directories(runtimeDirectory_);
     ::chmod(runtimeDirectory_.c_str(), 0700);  // Wayland clients insist on it
     const std::string configuration = directory + "/weston.ini";
-    std::ofstream(configuration) << kConfiguration;
+    std::ofstream(configuration) << "[core]\nidle-time=0\n"
+                                 << (withXwayland ? "xwayland=true\n" : "") << kConfiguration;
 
     std::vector<std::string> environment = server.clientEnvironment();
     environment.push_back("XDG_RUNTIME_DIR=" + runtimeDirectory_);
@@ -61,6 +74,8 @@ WestonCompositor::WestonCompositor(XServer& server, const std::string& directory
         },
         30s);
     if (!up || !weston_->running()) throw std::runtime_error("weston did not start:\n" + LogTail(logFile_));
+    if (withXwayland && !WaitUntil([&] { return !(xwaylandDisplay_ = LoggedXDisplay(logFile_)).empty(); }, 20s))
+        throw std::runtime_error("weston started no Xwayland:\n" + LogTail(logFile_));
 }
 
 WestonCompositor::~WestonCompositor() = default;

@@ -52,15 +52,15 @@ echo "$depends" | grep -q '(>=' || fail "Depends has no versions: not from dpkg-
 echo "$depends" | grep -q -- '-dev\b' && fail "Depends names a -dev package"
 
 # As installed: the validators of the desktop accept the files.
-dpkg-deb -x "$deb" "$TEST_TMPDIR/root"
-desktop-file-validate "$TEST_TMPDIR/root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
-grep -qx "Categories=Utility;FileTools;" "$TEST_TMPDIR/root/usr/share/applications/$id.desktop" ||
+dpkg-deb -x "$deb" "$TEST_TMPDIR/installed"
+desktop-file-validate "$TEST_TMPDIR/installed/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+grep -qx "Categories=Utility;FileTools;" "$TEST_TMPDIR/installed/usr/share/applications/$id.desktop" ||
   fail "the desktop entry's categories"
-appstreamcli validate --no-net "$TEST_TMPDIR/root/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+appstreamcli validate --no-net "$TEST_TMPDIR/installed/usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 for size in 16 48 256; do
-  file "$TEST_TMPDIR/root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "PNG image data, $size x $size" ||
+  file "$TEST_TMPDIR/installed/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" | grep -q "PNG image data, $size x $size" ||
     fail "the ${size}x${size} icon is no PNG of that size"
 done
-[ -x "$TEST_TMPDIR/root/usr/bin/ardeno-tabrin" ] || fail "the program is not executable"
+[ -x "$TEST_TMPDIR/installed/usr/bin/ardeno-tabrin" ] || fail "the program is not executable"
 
 if [ "$failures" -eq 0 ]; then echo "package checks passed"; else exit 1; fi

@@ -35,6 +35,12 @@ bool MaximizedOrFullScreen(const QWidget& window) {
     return (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
 }
 
+// The frame's widths around a client area.
+QMargins MarginsBetween(const QRect& client, const QRect& frame) {
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
 // ---- The X server's view of the window ----------------------------------
 // Qt keeps the geometry it last asked for, not the one the window manager
 // gave; fitting decides from the server's answers.
@@ -96,8 +102,7 @@ std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window, co
     }
     const std::optional<QRect> frame = top != window ? ClientArea(x, top) : std::nullopt;
     if (!frame) return std::nullopt;
-    return QMargins(client.left() - frame->left(), client.top() - frame->top(), frame->right() - client.right(),
-                    frame->bottom() - client.bottom());
+    return MarginsBetween(client, *frame);
 }
 
 }  // namespace
@@ -132,11 +137,8 @@ void WindowPlacement::fillScreen(int neededHeight) {
     neededHeight_ = neededHeight;
     if (!ownsGeometry()) return;
     // Before the window manager has framed the window both geometries agree.
-    const QRect frame = window_.frameGeometry();
-    const QRect client = window_.geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                           frame.bottom() - client.bottom());
-    window_.resize(ClientSizeFor(screenSize(), margins, neededHeight_));
+    const QMargins frame = MarginsBetween(window_.geometry(), window_.frameGeometry());
+    window_.resize(ClientSizeFor(screenSize(), frame, neededHeight_));
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
