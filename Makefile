@@ -6,13 +6,14 @@
 # make fuzz  - fuzz the preview loader with libFuzzer for FUZZ_SECONDS,
 #              starting from a fresh seed corpus; findings go to
 #              build-fuzz/findings
+# make deb   - build the Debian package (apt-get install ./build/<package>.deb)
 BUILD      := build
 SAN_BUILD  := build-sanitize
 FUZZ_BUILD := build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test bench fuzz clean
+.PHONY: setup build run test bench deb fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -34,6 +35,9 @@ test: build
 
 bench: build
 	scripts/bench.sh $(BUILD)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # A run that takes longer than 5 s on one input counts as a finding: the
 # loader must never keep the window waiting.

@@ -8,12 +8,18 @@ set -euo pipefail
 # fusefat, dosfstools, e2fsprogs (chattr): the core's fault-injection tests.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
 # clang-14, libclang-rt-14-dev (libFuzzer), imagemagick: make fuzz and its seed corpus.
+# libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
+# weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor.
+# librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
   cmake g++ make pkg-config
   libgtest-dev
   qt6-base-dev libqt6gui6 libjpeg-dev
+  libx11-dev libxcb1-dev
   clang-14 libclang-rt-14-dev imagemagick
   xvfb openbox xdotool libxdamage-dev
+  weston qt6-wayland xwayland
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
   fusefat dosfstools e2fsprogs
 )
 

@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <exception>
@@ -40,8 +39,6 @@ namespace ui {
 namespace {
 
 constexpr const char* kOpeningStatus = "Please choose the drive and directory first.";
-// Where the window stands; activation gives it the screen's size, not a place.
-constexpr QPoint kDesignPosition(1, 0);
 
 const QString kNoteText = QStringLiteral(
     " Using Tabrin\n"
@@ -126,11 +123,9 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     setFont(DesignFont(11));
 
     createControls();
-    move(kDesignPosition);
     resize(800, 553);
     setUpTabOrder();
     connectHandlers();
-    connect(&frameCheck_, &QTimer::timeout, this, &TFormTFHRNFMENU::checkFrame);
 
     // At start the three file-system controls show the directory the
     // program was started in; the directory and count fields stay empty
@@ -404,41 +399,6 @@ void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     if (shownOnce_ || event->spontaneous()) return;
     shownOnce_ = true;
     FormActivate();
-    // The window manager frames the window some time after it is shown and
-    // does not always say so by an event: look again every tenth of a
-    // second, for a few seconds at most, until the frame stands right.
-    frameChecksLeft_ = 30;
-    frameCheck_.start(100);
-}
-
-// The first activation sizes the window as it is shown, before the window
-// manager has put its frame around it, so the frame then sticks out of the
-// screen and the manager pushes the title bar above its top edge. Once the
-// frame is known, the window is fitted to the screen with it and put back at
-// its place; afterwards the user's own moves and resizes are left alone.
-bool TFormTFHRNFMENU::event(QEvent* event) {
-    const bool handled = QWidget::event(event);
-    const QEvent::Type type = event->type();
-    const bool fromWindowSystem =
-        event->spontaneous() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate);
-    if (frameCheck_.isActive() && fromWindowSystem) checkFrame();
-    return handled;
-}
-
-void TFormTFHRNFMENU::checkFrame() {
-    if (fitFrameToScreen() || --frameChecksLeft_ <= 0) frameCheck_.stop();
-}
-
-bool TFormTFHRNFMENU::fitFrameToScreen() {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    if (frame == client || screen() == nullptr) return false;  // no frame yet
-    const QRect wanted(kDesignPosition, screen()->size());
-    if (frame == wanted) return true;
-    // The client area inside a frame that covers `wanted`.
-    windowHandle()->setGeometry(wanted.adjusted(client.left() - frame.left(), client.top() - frame.top(),
-                                                client.right() - frame.right(), client.bottom() - frame.bottom()));
-    return false;
 }
 
 void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
@@ -446,9 +406,13 @@ void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
     Panel1->setGeometry(rect());  // the panel fills the window
 }
 
+// The window gets the screen's size where the platform leaves its size to
+// the program; the controls follow the screen's height everywhere.
 void TFormTFHRNFMENU::FormActivate() {
-    const QScreen* screen = this->screen();
-    ApplyLayout(*this, screen ? screen->size() : QSize(800, 600));
+    ApplyControlLayout(*this, placement_.screenSize().height());
+    // The status line and the note panel reach down to the window's bottom:
+    // the client area must hold them.
+    placement_.fillScreen(std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1);
     setStatus(kOpeningStatus);
 }
 

@@ -3,7 +3,6 @@
 // header, change and amend panels, the note panel and the status line. Every
 // piece of behaviour is an event handler named after its control and event.
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -16,6 +15,7 @@
 #include "core/message_dialog.h"
 #include "core/shared_state.h"
 #include "platform/volumes.h"
+#include "platform/window_placement.h"
 
 class QFrame;
 class QKeyEvent;
@@ -93,7 +93,6 @@ public:
     void ButtonCANCELCHANGEClick();
 
 protected:
-    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -134,8 +133,6 @@ private:
     void checkReread(const core::RenameReport& report);
     void offerConfirm();
     void ShowPreview(const std::string& fullPath);
-    void checkFrame();
-    bool fitFrameToScreen();
     void showNotePanel();
 
     FormEnvironment env_;
@@ -143,8 +140,7 @@ private:
     core::SharedState state_;
     VolumeDirectories volumes_;
     bool shownOnce_ = false;
-    QTimer frameCheck_;  // fits the window to the screen once it is framed
-    int frameChecksLeft_ = 0;
+    WindowPlacement placement_{*this};
 
     QFrame* Panel1 = nullptr;
     ImageBox* Image1 = nullptr;

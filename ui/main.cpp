@@ -14,7 +14,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // The title is the caption of every message and error report.
     QApplication::setApplicationName("Ardeno Tabrin");
-    QApplication::setDesktopFileName("ardeno-tabrin");
+    // The desktop entry and metainfo are named by the application id.
+    QApplication::setDesktopFileName("com.example.ArdenoTabrin");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::ProgramIcon(64))));
 
     ui::ModalDialogs dialogs;

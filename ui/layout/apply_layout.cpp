@@ -37,7 +37,11 @@ void Place(QWidget& control, const geometry::LayoutRow& row) {
 
 void ApplyLayout(QWidget& window, QSize screenSize) {
     SetOuterSize(window, screenSize);
-    for (const geometry::LayoutRow& row : geometry::ComputeLayout(screenSize.height())) {
+    ApplyControlLayout(window, screenSize.height());
+}
+
+void ApplyControlLayout(QWidget& window, int screenHeight) {
+    for (const geometry::LayoutRow& row : geometry::ComputeLayout(screenHeight)) {
         if (QWidget* control = FindControl(window, row.control)) Place(*control, row);
     }
 }

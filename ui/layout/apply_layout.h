@@ -18,6 +18,10 @@ class QWidget;
 // MissingLayoutControls tells a window which of its controls are misnamed.
 void ApplyLayout(QWidget& window, QSize screenSize);
 
+// The second half of ApplyLayout alone: the controls of the table placed and
+// sized for a screen `screenHeight` pixels high, the window left as it is.
+void ApplyControlLayout(QWidget& window, int screenHeight);
+
 // The controls of the layout table that have no widget of that name under
 // `window`, in the table's order.
 std::vector<std::string_view> MissingLayoutControls(const QWidget& window);

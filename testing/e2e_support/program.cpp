@@ -1,9 +1,11 @@
 #include "program.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "geometry/layout_table.h"
 #include "ui/controls.h"
@@ -53,17 +55,22 @@ QRect ControlRect(std::string_view control, int screenHeight) {
     return rect;
 }
 
+void RunningProgram::launch(const std::string& program, const std::string& workingDirectory,
+                            std::vector<std::string> environment) {
+    process_ = std::make_unique<ChildProcess>(Launch{
+        .argv = {program},
+        .environment = std::move(environment),
+        .workingDirectory = workingDirectory,
+        .logFile = logFile_,
+    });
+}
+
 RunningProgram::RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
                                const std::string& logFile)
     : server_(server), logFile_(logFile) {
     std::vector<std::string> environment = server.clientEnvironment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
-    process_ = std::make_unique<ChildProcess>(Launch{
-        .argv = {program},
-        .environment = environment,
-        .workingDirectory = workingDirectory,
-        .logFile = logFile,
-    });
+    launch(program, workingDirectory, environment);
 
     XConnection& x = server.connection();
     const bool shown = WaitUntil(
@@ -87,7 +94,26 @@ RunningProgram::RunningProgram(XServer& server, const std::string& program, cons
     WaitUntil([&] { return x.frameRect(window_).size() == server.screenSize(); }, 10s);
 }
 
-QRect RunningProgram::clientRect() { return server_.connection().clientRect(window_); }
+RunningProgram::RunningProgram(XServer& server, WestonCompositor& compositor, const std::string& program,
+                               const std::string& workingDirectory, const std::string& logFile)
+    : server_(server), logFile_(logFile), onWayland_(true) {
+    launch(program, workingDirectory, compositor.clientEnvironment());
+    const QSize screen = server.screenSize();
+    const bool shown = WaitUntil(
+        [&] {
+            return !process_->running() ||
+                   PaintedPanelRect(server.connection().grabScreen()).width() > screen.width() / 2;
+        },
+        30s, 100ms);
+    if (!process_->running()) throw std::runtime_error("the program ended at its start:\n" + LogTail(logFile));
+    if (!shown) throw std::runtime_error("the program's window did not show:\n" + LogTail(logFile));
+    waitForStillScreen();
+}
+
+QRect RunningProgram::clientRect() {
+    if (onWayland_) return PaintedPanelRect(server_.connection().grabScreen());
+    return server_.connection().clientRect(window_);
+}
 
 QRect RunningProgram::controlRect(std::string_view control) {
     return ControlRect(control, server_.screenSize().height()).translated(clientRect().topLeft());
@@ -159,6 +185,28 @@ std::string RunningProgram::screenshot(const std::string& name) {
     const std::string path = TestOutputDirectory() + "/" + name + ".png";
     server_.connection().grabScreen().save(QString::fromStdString(path));
     return path;
+}
+
+QRect PaintedPanelRect(const QImage& screen) {
+    const QRgb panel = qRgb(255, 255, 220);  // the tooltip base colour the panel is filled with
+    // Rows and columns that cross the panel hold many pixels of its colour;
+    // a few elsewhere (the window's icon has some) do not count.
+    constexpr int kMany = 64;
+    std::vector<int> inRow(screen.height()), inColumn(screen.width());
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if (line[x] == panel) ++inRow[y], ++inColumn[x];
+    }
+    const auto many = [](int count) { return count >= kMany; };
+    const auto top = std::find_if(inRow.begin(), inRow.end(), many);
+    const auto left = std::find_if(inColumn.begin(), inColumn.end(), many);
+    if (top == inRow.end() || left == inColumn.end()) return {};
+    const auto bottom = std::find_if(inRow.rbegin(), inRow.rend(), many);
+    const auto right = std::find_if(inColumn.rbegin(), inColumn.rend(), many);
+    const QRect painted(QPoint(int(left - inColumn.begin()), int(top - inRow.begin())),
+                        QPoint(int(inColumn.rend() - right) - 1, int(inRow.rend() - bottom) - 1));
+    return painted.adjusted(-1, -1, 1, 1).intersected(screen.rect());
 }
 
 std::string TestOutputDirectory() {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "process.h"
+#include "weston.h"
 #include "x_server.h"
 
 namespace e2e {
@@ -39,6 +40,11 @@ public:
     // come up in time.
     RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
                    const std::string& logFile);
+    // The same as a native client of a Wayland compositor on `server`. Its
+    // window is no X window: it is found on screen by the colour of the
+    // panel that fills it, and it is there once that is painted.
+    RunningProgram(XServer& server, WestonCompositor& compositor, const std::string& program,
+                   const std::string& workingDirectory, const std::string& logFile);
 
     ChildProcess& process() { return *process_; }
     WindowId window() const { return window_; }
@@ -76,13 +82,19 @@ public:
     QImage grab(const QRect& area) { return server_.connection().grab(area); }
 
 private:
+    void launch(const std::string& program, const std::string& workingDirectory, std::vector<std::string> environment);
     void xdotool(std::vector<std::string> arguments);
 
     XServer& server_;
     std::string logFile_;
+    bool onWayland_ = false;
     std::unique_ptr<ChildProcess> process_;
     WindowId window_ = 0;
 };
+
+// The area of `screen` that the window's panel covers: the bounding box of
+// its colour, with the panel's one-pixel border; empty when none is shown.
+QRect PaintedPanelRect(const QImage& screen);
 
 // The directory where tests leave files for review (created if missing).
 std::string TestOutputDirectory();

@@ -1,0 +1,63 @@
+// The program as an X client of Xwayland under weston, whose window manager
+// draws a wide drop shadow as part of each frame. The window fits that frame
+// to the screen, but never so low that the status line at the bottom of its
+// layout falls below the window's bottom edge.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "program.h"
+
+namespace e2e {
+namespace {
+
+constexpr QSize kScreen{1024, 768};
+
+TEST(XwaylandSession, FrameWithADropShadowLeavesTheStatusLineInTheWindow) {
+    if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the compositor on";
+    if (!XwaylandAvailable()) GTEST_SKIP() << "weston, Xwayland or qt6-wayland is not installed";
+    const std::string directory = FreshTemporaryDirectory("xwayland");
+    XServer server(kScreen, XServer::WindowManager::Bare, directory);
+    WestonCompositor weston(server, directory, true);
+    XConnection xwayland(weston.xwaylandDisplay());
+    const std::vector<std::string> environment{"DISPLAY=" + weston.xwaylandDisplay(), "QT_QPA_PLATFORM=xcb"};
+    const std::string log = directory + "/program.log";
+    ChildProcess program(Launch{.argv = {PROGRAM_PATH}, .environment = environment, .logFile = log});
+
+    WindowId window = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<WindowId> windows = xwayland.viewableWindows(kWindowTitle);
+            window = windows.empty() ? 0 : windows.front();
+            return window != 0;
+        },
+        30s))
+        << "the window did not show:\n"
+        << LogTail(log);
+    // Fitted once its size has stood for a second.
+    QRect client = xwayland.clientRect(window);
+    int still = 0;
+    WaitUntil(
+        [&] {
+            const QRect now = xwayland.clientRect(window);
+            still = now == client ? still + 1 : 0;
+            client = now;
+            return still >= 10;
+        },
+        20s, 100ms);
+
+    const QRect statusLine = ControlRect("StatusBar1", kScreen.height());
+    EXPECT_GT(client.height(), statusLine.bottom()) << "the status line lies below the window's bottom edge";
+    // Frame and all, the window lies on the screen, its title bar's buttons
+    // too: the panel that fills the client area ends short of the edges.
+    const QImage screen = server.connection().grabScreen();
+    screen.save(QString::fromStdString(TestOutputDirectory() + "/e2e-xwayland-start.png"));
+    const QRect painted = PaintedPanelRect(screen);
+    EXPECT_LT(painted.right(), kScreen.width() - 1) << "the window sticks out of the screen on the right";
+    EXPECT_LT(painted.bottom(), kScreen.height() - 1) << "the window sticks out of the screen at the bottom";
+    EXPECT_TRUE(program.running()) << LogTail(log);
+}
+
+}  // namespace
+}  // namespace e2e

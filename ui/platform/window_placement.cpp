@@ -1,0 +1,205 @@
+#include "window_placement.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the window's frame stands; the window is never placed elsewhere.
+constexpr QPoint kDesignPosition(1, 0);
+// How long the window manager gets to frame the window after it is shown.
+constexpr auto kFramingTime = 10s;
+constexpr auto kRecheckInterval = 100ms;
+// How long a geometry request gets for its answer before it is sent again.
+constexpr auto kAnswerTime = 500ms;
+// Geometry requests while fitting, at most: a window manager that will not
+// give the window its place is not asked for ever.
+constexpr int kMaxRequests = 10;
+constexpr int kMaxPlaceRequests = 3;
+
+bool MaximizedOrFullScreen(const QWidget& window) {
+    return (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+}
+
+// The frame's widths around a client area.
+QMargins MarginsBetween(const QRect& client, const QRect& frame) {
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// ---- The X server's view of the window ----------------------------------
+// Qt keeps the geometry it last asked for, not the one the window manager
+// gave; fitting decides from the server's answers.
+
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+template <class Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply>
+ReplyPtr<Reply> Owned(Reply* reply) {
+    return ReplyPtr<Reply>(reply, &std::free);
+}
+
+xcb_atom_t FrameExtentsAtom(xcb_connection_t* x) {
+    static const xcb_atom_t atom = [x] {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        const auto reply = Owned(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    return atom;
+}
+
+// The frame the window manager has put around the window, once it has
+// said so (_NET_FRAME_EXTENTS: left, right, top, bottom).
+std::optional<QMargins> FrameExtents(xcb_connection_t* x, xcb_window_t window) {
+    const xcb_atom_t atom = FrameExtentsAtom(x);
+    if (atom == XCB_ATOM_NONE) return std::nullopt;
+    const auto reply =
+        Owned(xcb_get_property_reply(x, xcb_get_property(x, 0, window, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+}
+
+// The window's client area on the screen, as the server has it now.
+std::optional<QRect> ClientArea(xcb_connection_t* x, xcb_window_t window) {
+    const auto geometry = Owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+    if (!geometry) return std::nullopt;
+    const auto onRoot =
+        Owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, geometry->root, 0, 0), nullptr));
+    if (!onRoot) return std::nullopt;
+    return QRect(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
+}
+
+// The frame for a window manager that does not state its extents (weston's
+// for X clients): the window it has put the window in, the window's
+// ancestor just below the root. Nothing while the window is not framed.
+std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window, const QRect& client) {
+    xcb_window_t top = window;
+    for (;;) {
+        const auto tree = Owned(xcb_query_tree_reply(x, xcb_query_tree(x, top), nullptr));
+        if (!tree) return std::nullopt;
+        if (tree->parent == tree->root) break;
+        top = tree->parent;
+    }
+    const std::optional<QRect> frame = top != window ? ClientArea(x, top) : std::nullopt;
+    if (!frame) return std::nullopt;
+    return MarginsBetween(client, *frame);
+}
+
+}  // namespace
+
+QSize ClientSizeFor(QSize screen, QMargins frame, int neededHeight) {
+    return screen.shrunkBy(frame).expandedTo({0, neededHeight});
+}
+
+bool CompositorOwnsGeometry() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+
+WindowPlacement::WindowPlacement(QWidget& window) : window_(window), compositorOwnsGeometry_(CompositorOwnsGeometry()) {
+    window_.installEventFilter(this);
+    if (compositorOwnsGeometry_) {
+        window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
+    } else {
+        window_.move(kDesignPosition);  // the frame's place: the window manager puts the title bar there
+    }
+    recheck_.setInterval(kRecheckInterval);
+    connect(&recheck_, &QTimer::timeout, this, [this] { checkFrame(false); });
+}
+
+WindowPlacement::~WindowPlacement() noexcept { window_.removeEventFilter(this); }
+
+QSize WindowPlacement::screenSize() const {
+    const QScreen* screen = window_.screen();
+    return screen != nullptr ? screen->size() : QSize(800, 600);
+}
+
+bool WindowPlacement::ownsGeometry() const { return !compositorOwnsGeometry_ && !MaximizedOrFullScreen(window_); }
+
+void WindowPlacement::fillScreen(int neededHeight) {
+    neededHeight_ = neededHeight;
+    if (!ownsGeometry()) return;
+    // Before the window manager has framed the window both geometries agree.
+    const QMargins frame = MarginsBetween(window_.geometry(), window_.frameGeometry());
+    window_.resize(ClientSizeFor(screenSize(), frame, neededHeight_));
+}
+
+bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_) return false;
+    switch (event->type()) {
+        case QEvent::Show:
+            if (!shown_ && !event->spontaneous()) startFitting();
+            shown_ = true;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window manager's configure events, the answers to requests.
+            if (fitting() && event->spontaneous()) checkFrame(true);
+            break;
+        case QEvent::WindowActivate:
+            if (fitting()) checkFrame(false);
+            break;
+        case QEvent::WindowStateChange:
+            if (MaximizedOrFullScreen(window_)) stopFitting();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// Only on X11: elsewhere there is no frame to fit, or no place to take.
+void WindowPlacement::startFitting() {
+    if (!ownsGeometry() || X11Connection() == nullptr) return;
+    deadline_.setRemainingTime(kFramingTime);
+    requestsLeft_ = kMaxRequests;
+    placeRequests_ = 0;
+    recheck_.start();
+}
+
+// Fits the frame to the screen once the window manager has framed the
+// window: the frame at the window's place, the client area the screen less
+// the frame. Done when the server shows it so, or when the time is up. A
+// request is sent again only once answered, or when its answer is late.
+void WindowPlacement::checkFrame(bool answered) {
+    xcb_connection_t* x = X11Connection();
+    if (x == nullptr || !ownsGeometry() || deadline_.hasExpired() || requestsLeft_ <= 0) return stopFitting();
+    const auto window = static_cast<xcb_window_t>(window_.winId());
+    const std::optional<QRect> client = ClientArea(x, window);
+    if (!client) return;
+    std::optional<QMargins> frame = FrameExtents(x, window);
+    if (!frame) frame = FrameAround(x, window, *client);
+    if (!frame) return;  // not framed yet
+    const QRect wanted(kDesignPosition + QPoint(frame->left(), frame->top()),
+                       ClientSizeFor(screenSize(), *frame, neededHeight_));
+    // Some window managers place their frames themselves (weston's does for
+    // X clients): a place asked for a few times and not given is left.
+    const bool placed = client->topLeft() == wanted.topLeft() || placeRequests_ >= kMaxPlaceRequests;
+    if (client->size() == wanted.size() && placed) return stopFitting();
+    if (!answered && !answerDue_.hasExpired()) return;
+    answerDue_.setRemainingTime(kAnswerTime);
+    --requestsLeft_;
+    if (client->topLeft() != wanted.topLeft()) ++placeRequests_;
+    // The client area's own place and size: the window manager takes them as
+    // they are, whatever it would do with a frame position.
+    window_.windowHandle()->setGeometry(wanted);
+}
+
+}  // namespace ui

@@ -1,0 +1,73 @@
+#pragma once
+// Where the main window stands and how big it is. The window fills the
+// screen, and how it gets there depends on who owns its geometry:
+//
+// - Where a program places and sizes its own window (X11), every activation
+//   gives the window the screen's size, frame included, from its place at
+//   (1, 0). The window manager frames the window only after it is shown, so
+//   once the frame is known the window is fitted to the screen with it.
+// - Where the compositor owns the geometry (Wayland), the window is shown
+//   maximized and never asks for a size: the compositor ends a maximized
+//   window that sends one of its own, and it lets no program place a window.
+//
+// A maximized or full-screen window is left as it is everywhere.
+
+#include <QDeadlineTimer>
+#include <QMargins>
+#include <QObject>
+#include <QSize>
+#include <QTimer>
+
+class QWidget;
+
+namespace ui {
+
+class WindowPlacement : public QObject {
+public:
+    // Watches `window`, which outlives this object, and puts it at its
+    // place, or marks it maximized where the compositor owns its geometry.
+    explicit WindowPlacement(QWidget& window);
+    ~WindowPlacement() noexcept override;
+
+    // The size of the screen the window is on.
+    QSize screenSize() const;
+    // Activation: gives the window the screen's size as its outer size where
+    // the platform lets a program size its window and the window is neither
+    // maximized nor full screen. Its client area never gets lower than
+    // `neededHeight`, what the layout takes down to the status line; the
+    // width may fall short of the layout's by the frame's borders.
+    void fillScreen(int neededHeight);
+    // Still fitting the frame to the screen after the window was shown.
+    bool fitting() const { return recheck_.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startFitting();
+    void checkFrame(bool answered);
+    void stopFitting() { recheck_.stop(); }
+    bool ownsGeometry() const;
+
+    QWidget& window_;
+    const bool compositorOwnsGeometry_;
+    int neededHeight_ = 0;
+    bool shown_ = false;
+    // Fitting waits for the window manager's frame a bounded time; the
+    // timer only looks again in case a configure event goes unnoticed.
+    QTimer recheck_;
+    QDeadlineTimer deadline_;
+    QDeadlineTimer answerDue_;
+    int requestsLeft_ = 0;
+    int placeRequests_ = 0;
+};
+
+// The client size with which a window framed by `frame` fills `screen`,
+// but no lower than `neededHeight`.
+QSize ClientSizeFor(QSize screen, QMargins frame, int neededHeight);
+
+// True when the compositor, not the program, sizes and places windows on the
+// platform the application runs on (Wayland).
+bool CompositorOwnsGeometry();
+
+}  // namespace ui
