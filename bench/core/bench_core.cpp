@@ -97,8 +97,9 @@ int main() {
     bench::QuietDialog dialog;
     core::DirectoryListing listing;
 
-    Compare("ReadListing", kRounds, [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
-            [&] { return Seconds([&] { PlainListing(dir); }); });
+    Compare(
+        "ReadListing", kRounds, [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
+        [&] { return Seconds([&] { PlainListing(dir); }); });
 
     // Each round puts one more letter in front: the project with "P", the
     // plain loops with "B" and "D", so all always rename names of the same

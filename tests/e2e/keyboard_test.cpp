@@ -6,73 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <filesystem>
-#include <iostream>
-#include <memory>
-#include <set>
 
-#include "program.h"
+#include "pictures_fixture.h"
 
 namespace e2e {
 namespace {
 
-using Names = std::set<std::string>;
-
-constexpr QSize kScreen{1024, 768};
-
-// Every test runs the program afresh in a directory of pictures of its own;
-// the X server and window manager serve the whole suite.
-class Keyboard : public testing::Test {
+// Every test runs the program afresh in a directory of pictures of its own.
+class Keyboard : public ProgramInPictures {
 protected:
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the program on";
-        if (!server_)
-            server_ = std::make_unique<XServer>(kScreen, XServer::WindowManager::Openbox,
-                                                FreshTemporaryDirectory("keyboard-x-server"));
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        pictures_ = FreshTemporaryDirectory(name + "-pictures");
-        logFile_ = FreshTemporaryDirectory(name + "-logs") + "/program.log";
-    }
-
-    void TearDown() override {
-        if (HasFailure() && program_) std::cerr << "program output:\n" << LogTail(program_->logFile());
-        program_.reset();
-    }
-
     void writePictures(const Names& names) const {
         QImage picture(64, 48, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
         for (const std::string& name : names)
-            ASSERT_TRUE(picture.save(QString::fromStdString(pictures_ + "/" + name), "JPG")) << name;
+            ASSERT_TRUE(picture.save(QString::fromStdString(pathOf(name)), "JPG")) << name;
     }
-
-    RunningProgram& start() {
-        program_ = std::make_unique<RunningProgram>(*server_, PROGRAM_PATH, pictures_, logFile_);
-        return *program_;
-    }
-
-    Names filesOnDisk() const {
-        Names names;
-        for (const auto& entry : std::filesystem::directory_iterator(pictures_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    // Renames take their time with a real window in between; poll for them.
-    Names waitForFiles(const Names& expected) const {
-        WaitUntil([&] { return filesOnDisk() == expected; }, 10s);
-        return filesOnDisk();
-    }
-
-    static std::unique_ptr<XServer> server_;
-    std::string pictures_;
-    std::string logFile_;
-    std::unique_ptr<RunningProgram> program_;
 };
-
-std::unique_ptr<XServer> Keyboard::server_;
 
 TEST_F(Keyboard, ChangePanelNameEnterEnterRenames) {
     ASSERT_NO_FATAL_FAILURE(writePictures({"IMG_0001.JPG", "IMG_0002.JPG"}));

@@ -13,14 +13,10 @@
 #include <memory>
 #include <set>
 
-#include "program.h"
+#include "pictures_fixture.h"
 
 namespace e2e {
 namespace {
-
-using Names = std::set<std::string>;
-
-constexpr QSize kScreen{1024, 768};
 
 // A picture of one colour, so that the preview can be told on screen.
 void WriteJpeg(const std::string& path, QSize size, QColor colour) {
@@ -43,34 +39,9 @@ int RedPixels(const QImage& image) {
     return count;
 }
 
-// Every test runs the program afresh in a directory of its own; the X
-// server and window manager serve the whole suite.
-class Workflows : public testing::Test {
+// Every test runs the program afresh in a directory of pictures of its own.
+class Workflows : public ProgramInPictures {
 protected:
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override {
-        if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the program on";
-        if (!server_)
-            server_ = std::make_unique<XServer>(kScreen, XServer::WindowManager::Openbox,
-                                                FreshTemporaryDirectory("workflows-x-server"));
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        pictures_ = FreshTemporaryDirectory(name + "-pictures");
-        logFile_ = FreshTemporaryDirectory(name + "-logs") + "/program.log";
-    }
-
-    void TearDown() override {
-        if (HasFailure() && program_) std::cerr << "program output:\n" << LogTail(program_->logFile());
-        program_.reset();
-    }
-
-    std::string pathOf(const std::string& name) const { return pictures_ + "/" + name; }
-
-    RunningProgram& start() {
-        program_ = std::make_unique<RunningProgram>(*server_, PROGRAM_PATH, pictures_, logFile_);
-        return *program_;
-    }
-
     // Opens the start directory in the directory list, as a user does to
     // pick the directory the program started in: the list shows the path
     // from the root down to it, one entry per level.
@@ -82,27 +53,7 @@ protected:
         ASSERT_LT(entry.y() + kListItemHeight, list.bottom()) << "the start directory lies too deep to be seen";
         program_->doubleClick(entry);
     }
-
-    Names filesOnDisk() const {
-        Names names;
-        for (const auto& entry : std::filesystem::directory_iterator(pictures_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    // Renames take their time with a real window in between; poll for them.
-    Names waitForFiles(const Names& expected) const {
-        WaitUntil([&] { return filesOnDisk() == expected; }, 10s);
-        return filesOnDisk();
-    }
-
-    static std::unique_ptr<XServer> server_;
-    std::string pictures_;
-    std::string logFile_;
-    std::unique_ptr<RunningProgram> program_;
 };
-
-std::unique_ptr<XServer> Workflows::server_;
 
 TEST_F(Workflows, HeaderRunPutsTheHeaderInFrontOfEveryName) {
     // One name is not valid UTF-8: shown readably, renamed by its bytes.

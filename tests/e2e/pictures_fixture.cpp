@@ -1,0 +1,45 @@
+#include "pictures_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+std::unique_ptr<XServer> ProgramInPictures::server_;
+
+void ProgramInPictures::SetUp() {
+    if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the program on";
+    if (!server_)
+        server_ =
+            std::make_unique<XServer>(kScreen, XServer::WindowManager::Openbox, FreshTemporaryDirectory("x-server"));
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    pictures_ = FreshTemporaryDirectory(name + "-pictures");
+    logFile_ = FreshTemporaryDirectory(name + "-logs") + "/program.log";
+}
+
+void ProgramInPictures::TearDown() {
+    if (HasFailure() && program_) std::cerr << "program output:\n" << LogTail(program_->logFile());
+    program_.reset();
+}
+
+RunningProgram& ProgramInPictures::start() {
+    program_ = std::make_unique<RunningProgram>(*server_, PROGRAM_PATH, pictures_, logFile_);
+    return *program_;
+}
+
+Names ProgramInPictures::filesOnDisk() const {
+    Names names;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures_))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+Names ProgramInPictures::waitForFiles(const Names& expected) const {
+    WaitUntil([&] { return filesOnDisk() == expected; }, 10s);
+    return filesOnDisk();
+}
+
+}  // namespace e2e
