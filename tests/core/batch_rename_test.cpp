@@ -20,8 +20,14 @@ using Names = std::vector<std::string>;
 
 // A scratch directory with files, listed; the operations run against a
 // file system that a test may make fail.
-class BatchTest : public testing::Test {
-protected:
+struct Batch {
+    Batch() = default;
+    // A listed directory of `count` files f00.jpg, f01.jpg, ...
+    explicit Batch(int count) {
+        Names files;
+        for (int i = 0; i < count; ++i) files.push_back((i < 10 ? "f0" : "f") + std::to_string(i) + ".jpg");
+        list(files);
+    }
     void list(const Names& files) {
         for (const std::string& name : files) dir.addFile(name);
         ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
@@ -32,6 +38,10 @@ protected:
     FaultyFileSystem fs;
     RecordingDialog dialog;
     DirectoryListing listing;
+};
+
+class BatchTest : public testing::Test, protected Batch {
+protected:
     core::RenameReport report;
 };
 
@@ -194,18 +204,6 @@ namespace storms {
 
 using Call = FaultyFileSystem::Call;
 
-// A listed directory of `count` files f00.jpg, f01.jpg, ...
-struct Batch {
-    explicit Batch(int count) {
-        for (int i = 0; i < count; ++i) dir.addFile((i < 10 ? "f0" : "f") + std::to_string(i) + ".jpg");
-        EXPECT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
-    }
-    core::Services services() { return {fs, dialog}; }
-    ScratchDir dir;
-    FaultyFileSystem fs;
-    RecordingDialog dialog;
-    DirectoryListing listing;
-};
 
 TEST(Storms, ACauseEveryFileSharesStopsTheBatchAfterOneDialog) {
     const std::pair<int, const char*> causes[] = {
