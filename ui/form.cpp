@@ -1,7 +1,7 @@
 // The window's controls, its activation, the note panel and the end. The
 // handlers of the three panels are in form_handlers.cpp.
 
-#include "form.h"
+#include "ui/form.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -17,23 +17,23 @@
 #include <map>
 #include <stdexcept>
 
-#include "controls.h"
-#include "pictures.h"
-#include "platform/byte_text.h"
-#include "platform/clickable_label.h"
-#include "platform/colours.h"
-#include "platform/design_font.h"
-#include "platform/directory_list.h"
-#include "platform/drive_chooser.h"
-#include "platform/entry_field.h"
-#include "platform/file_list.h"
-#include "platform/focus_ring.h"
-#include "platform/group_box.h"
-#include "platform/image_box.h"
-#include "platform/push_button.h"
-#include "platform/status_line.h"
-#include "platform/window_dialogs.h"
+#include "ui/controls.h"
 #include "ui/layout/apply_layout.h"
+#include "ui/pictures.h"
+#include "ui/platform/byte_text.h"
+#include "ui/platform/clickable_label.h"
+#include "ui/platform/colours.h"
+#include "ui/platform/design_font.h"
+#include "ui/platform/directory_list.h"
+#include "ui/platform/drive_chooser.h"
+#include "ui/platform/entry_field.h"
+#include "ui/platform/file_list.h"
+#include "ui/platform/focus_ring.h"
+#include "ui/platform/group_box.h"
+#include "ui/platform/image_box.h"
+#include "ui/platform/push_button.h"
+#include "ui/platform/status_line.h"
+#include "ui/platform/window_dialogs.h"
 
 namespace ui {
 namespace {

@@ -14,8 +14,8 @@
 #include "core/file_system.h"
 #include "core/message_dialog.h"
 #include "core/shared_state.h"
-#include "platform/volumes.h"
-#include "platform/window_placement.h"
+#include "ui/platform/volumes.h"
+#include "ui/platform/window_placement.h"
 
 class QFrame;
 class QKeyEvent;

@@ -6,9 +6,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "form.h"
-#include "pictures.h"
-#include "platform/window_dialogs.h"
+#include "ui/form.h"
+#include "ui/pictures.h"
+#include "ui/platform/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -1,10 +1,10 @@
-#include "pictures.h"
+#include "ui/pictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "platform/design_font.h"
+#include "ui/platform/design_font.h"
 
 namespace ui {
 

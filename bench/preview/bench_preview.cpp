@@ -38,8 +38,8 @@
 #include <functional>
 #include <string>
 
-#include "bench_support.h"
-#include "jpeg_edits.h"
+#include "bench/support/bench_support.h"
+#include "testing/jpeg_edits.h"
 #include "ui/preview/preview.h"
 
 namespace {

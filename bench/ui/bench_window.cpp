@@ -35,10 +35,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench_support.h"
+#include "bench/support/bench_support.h"
+#include "bench/ui/first_paint.h"
 #include "core/batch_rename.h"
 #include "core/directory_listing.h"
-#include "first_paint.h"
 #include "ui/form.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/file_list.h"

@@ -1,4 +1,4 @@
-#include "first_paint.h"
+#include "bench/ui/first_paint.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "x_server.h"
+#include "testing/e2e_support/x_server.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "testing/e2e_support/process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "testing/e2e_support/program.h"
 
 #include <algorithm>
 #include <cstdlib>

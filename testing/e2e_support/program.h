@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "process.h"
-#include "weston.h"
-#include "x_server.h"
+#include "testing/e2e_support/process.h"
+#include "testing/e2e_support/weston.h"
+#include "testing/e2e_support/x_server.h"
 
 namespace e2e {
 

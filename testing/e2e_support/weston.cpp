@@ -1,4 +1,4 @@
-#include "weston.h"
+#include "testing/e2e_support/weston.h"
 
 #include <sys/stat.h>
 

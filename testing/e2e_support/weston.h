@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "x_server.h"
+#include "testing/e2e_support/process.h"
+#include "testing/e2e_support/x_server.h"
 
 namespace e2e {
 

@@ -1,4 +1,4 @@
-#include "x_server.h"
+#include "testing/e2e_support/x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

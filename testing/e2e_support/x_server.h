@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process.h"
+#include "testing/e2e_support/process.h"
 
 struct _XDisplay;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "test_support.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -203,7 +203,6 @@ TEST_F(ReplaceFirstInAllTest, AWordReplacedByItselfKeepsEveryName) {
 namespace storms {
 
 using Call = FaultyFileSystem::Call;
-
 
 TEST(Storms, ACauseEveryFileSharesStopsTheBatchAfterOneDialog) {
     const std::pair<int, const char*> causes[] = {

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "test_support.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "test_support.h"
+#include "tests/core/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QImage>
 
-#include "pictures_fixture.h"
+#include "tests/e2e/pictures_fixture.h"
 
 namespace e2e {
 namespace {

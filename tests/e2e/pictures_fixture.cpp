@@ -1,4 +1,4 @@
-#include "pictures_fixture.h"
+#include "tests/e2e/pictures_fixture.h"
 
 #include <chrono>
 #include <filesystem>

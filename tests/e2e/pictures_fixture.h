@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "program.h"
+#include "testing/e2e_support/program.h"
 
 namespace e2e {
 

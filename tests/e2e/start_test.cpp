@@ -7,7 +7,7 @@
 #include <QColor>
 #include <iostream>
 
-#include "program.h"
+#include "testing/e2e_support/program.h"
 
 namespace e2e {
 namespace {

@@ -12,7 +12,7 @@
 #include <iostream>
 #include <set>
 
-#include "program.h"
+#include "testing/e2e_support/program.h"
 
 namespace e2e {
 namespace {

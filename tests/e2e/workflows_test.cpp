@@ -13,7 +13,7 @@
 #include <memory>
 #include <set>
 
-#include "pictures_fixture.h"
+#include "tests/e2e/pictures_fixture.h"
 
 namespace e2e {
 namespace {

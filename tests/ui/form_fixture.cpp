@@ -1,4 +1,4 @@
-#include "form_fixture.h"
+#include "tests/ui/form_fixture.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <thread>
 
-#include "form_fixture.h"
-#include "test_support.h"
+#include "tests/core/test_support.h"
+#include "tests/ui/form_fixture.h"
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"

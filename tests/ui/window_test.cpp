@@ -18,7 +18,7 @@
 #include <fstream>
 #include <map>
 
-#include "form_fixture.h"
+#include "tests/ui/form_fixture.h"
 #include "ui/platform/colours.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"

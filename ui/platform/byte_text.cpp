@@ -1,4 +1,4 @@
-#include "byte_text.h"
+#include "ui/platform/byte_text.h"
 
 #include <vector>
 

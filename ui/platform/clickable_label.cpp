@@ -1,4 +1,4 @@
-#include "clickable_label.h"
+#include "ui/platform/clickable_label.h"
 
 #include <QMouseEvent>
 

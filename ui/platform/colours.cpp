@@ -1,4 +1,4 @@
-#include "colours.h"
+#include "ui/platform/colours.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "design_font.h"
+#include "ui/platform/design_font.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "directory_list.h"
+#include "ui/platform/directory_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,8 +8,8 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-#include "byte_text.h"
 #include "core/directory_listing.h"
+#include "ui/platform/byte_text.h"
 
 namespace ui {
 namespace {

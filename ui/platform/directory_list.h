@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/file_system.h"
-#include "volumes.h"
+#include "ui/platform/volumes.h"
 
 namespace ui {
 

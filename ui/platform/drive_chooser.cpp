@@ -1,6 +1,6 @@
-#include "drive_chooser.h"
+#include "ui/platform/drive_chooser.h"
 
-#include "byte_text.h"
+#include "ui/platform/byte_text.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <functional>
 
-#include "volumes.h"
+#include "ui/platform/volumes.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "entry_field.h"
+#include "ui/platform/entry_field.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include "byte_text.h"
+#include "ui/platform/byte_text.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "file_list.h"
+#include "ui/platform/file_list.h"
 
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
-#include "byte_text.h"
-#include "volumes.h"
+#include "ui/platform/byte_text.h"
+#include "ui/platform/volumes.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "focus_ring.h"
+#include "ui/platform/focus_ring.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "image_box.h"
+#include "ui/platform/image_box.h"
 
 #include <QMouseEvent>
 #include <QPainter>

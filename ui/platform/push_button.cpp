@@ -1,4 +1,4 @@
-#include "push_button.h"
+#include "ui/platform/push_button.h"
 
 namespace ui {
 

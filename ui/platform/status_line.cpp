@@ -1,4 +1,4 @@
-#include "status_line.h"
+#include "ui/platform/status_line.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "volumes.h"
+#include "ui/platform/volumes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "window_dialogs.h"
+#include "ui/platform/window_dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "window_placement.h"
+#include "ui/platform/window_placement.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>

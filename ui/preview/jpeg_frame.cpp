@@ -7,8 +7,8 @@ namespace {
 
 enum Marker : int {
     StartOfImage = 0xD8,
-    EndOfImage = 0xD9,
-    StartOfScan = 0xDA,
+    kEndOfImage = 0xD9,
+    kStartOfScan = 0xDA,
     Temporary = 0x01,
     FirstRestart = 0xD0,
     LastRestart = 0xD7,
@@ -20,9 +20,9 @@ enum Marker : int {
     Progressive = 0xC2,
 };
 
-constexpr int BlockSide = 8;
-constexpr qint64 BytesPerBlock = BlockSide * BlockSide * 2;  // 64 coefficients of 16 bits
-constexpr int BitsPerSample = 8;                             // the only precision the decoder is built for
+constexpr int kBlockSide = 8;
+constexpr qint64 kBytesPerBlock = kBlockSide * kBlockSide * 2;  // 64 coefficients of 16 bits
+constexpr int kBitsPerSample = 8;                               // the only precision the decoder is built for
 
 // Reads a run of bytes in memory; every read checks the end.
 class Cursor {
@@ -122,7 +122,7 @@ std::optional<JpegFrame> ReadFrameHeader(Cursor header, int marker) {
     const auto width = header.word();
     const auto count = header.byte();
     if (!precision || !height || !width || !count) return std::nullopt;
-    if (*precision != BitsPerSample || *height == 0 || *width == 0 || *count < 1 || *count > 4) return std::nullopt;
+    if (*precision != kBitsPerSample || *height == 0 || *width == 0 || *count < 1 || *count > 4) return std::nullopt;
     if (header.left() != perComponent * *count) return std::nullopt;
 
     JpegFrame frame;
@@ -190,9 +190,9 @@ qint64 ComponentBlocks(const JpegFrame& frame, const JpegComponent& component, b
         maxVertical = std::max(maxVertical, each.verticalSampling);
     }
     const qint64 blocksWide =
-        DivideRoundingUp(qint64{frame.width} * component.horizontalSampling, qint64{maxHorizontal} * BlockSide);
+        DivideRoundingUp(qint64{frame.width} * component.horizontalSampling, qint64{maxHorizontal} * kBlockSide);
     const qint64 blocksHigh =
-        DivideRoundingUp(qint64{frame.height} * component.verticalSampling, qint64{maxVertical} * BlockSide);
+        DivideRoundingUp(qint64{frame.height} * component.verticalSampling, qint64{maxVertical} * kBlockSide);
     if (!wholeUnits) return blocksWide * blocksHigh;
     return RoundUpToMultiple(blocksWide, component.horizontalSampling) *
            RoundUpToMultiple(blocksHigh, component.verticalSampling);
@@ -240,7 +240,7 @@ std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes) {
     for (;;) {
         const auto marker = NextMarker(in);
         if (!marker) return std::nullopt;  // cut short before its end marker
-        if (*marker == EndOfImage) break;
+        if (*marker == kEndOfImage) break;
         if (StandsAlone(*marker)) continue;
 
         const auto segment = in.segment();
@@ -250,7 +250,7 @@ std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes) {
             stream.frame = ReadFrameHeader(*segment, *marker);
             if (!stream.frame) return std::nullopt;
             stream.dcCoded.assign(stream.frame->components.size(), false);
-        } else if (*marker == StartOfScan && !ReadScan(*segment, in, stream)) {
+        } else if (*marker == kStartOfScan && !ReadScan(*segment, in, stream)) {
             return std::nullopt;
         }
     }
@@ -264,5 +264,5 @@ qint64 WholePictureBufferBytes(const JpegFrame& frame) {
 
     qint64 blocks = 0;
     for (const JpegComponent& component : frame.components) blocks += ComponentBlocks(frame, component, true);
-    return blocks * BytesPerBlock;
+    return blocks * kBytesPerBlock;
 }

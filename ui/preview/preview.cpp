@@ -26,14 +26,14 @@ namespace {
 // decoded at full size, so this admits bitmaps up to 32 megapixels; a JPEG
 // is decoded at an eighth of its width and height at most, so this admits
 // JPEG pictures of up to two gigapixels.
-constexpr int AllocationLimitMiB = 128;
+constexpr int kAllocationLimitMiB = 128;
 
 // The most a JPEG may ask the decoder to hold for the whole picture (when it
 // is progressive, or its components come in separate scans): enough for a
 // 50-megapixel picture at full colour resolution (288 MiB), and for 100
 // megapixels with the colour planes at half resolution each way, as cameras
 // write them.
-constexpr qint64 WholePictureBudget = qint64{320} << 20;
+constexpr qint64 kWholePictureBudget = qint64{320} << 20;
 
 // The most blocks that the JPEG decoder may pass over, counted once for
 // every scan (JpegFrame::blockVisits). The usual ten-scan progressive script
@@ -41,24 +41,24 @@ constexpr qint64 WholePictureBudget = qint64{320} << 20;
 // million visits for 50 megapixels, which decode in well under a second.
 // Twice that leaves room for other encoders' scripts, and stops a file that
 // repeats a cheap scan to keep the decoder busy without showing more.
-constexpr qint64 MaxBlockVisits = 24'000'000;
+constexpr qint64 kMaxBlockVisits = 24'000'000;
 
 // The most scans a JPEG may have: encoders write 1 to 4 sequential or about
 // 10 to 20 progressive ones. Each scan costs the decoder a set-up, however
 // few blocks it holds.
-constexpr int MaxScans = 100;
+constexpr int kMaxScans = 100;
 
 // Files larger than this are refused unread. A 50-megapixel camera photo at
 // the finest setting takes 25 to 35 MB.
-constexpr qint64 MaxJpegFileBytes = qint64{64} << 20;
+constexpr qint64 kMaxJpegFileBytes = qint64{64} << 20;
 
 // A bitmap file holds at most its pixels, headers and palette, so a larger
 // one could not be decoded within the allocation limit anyway.
-constexpr qint64 MaxBitmapFileBytes = qint64{AllocationLimitMiB + 1} << 20;
+constexpr qint64 kMaxBitmapFileBytes = qint64{kAllocationLimitMiB + 1} << 20;
 
 enum class Kind { Jpeg, Bitmap };
 
-qint64 MaxFileBytes(Kind kind) { return kind == Kind::Jpeg ? MaxJpegFileBytes : MaxBitmapFileBytes; }
+qint64 MaxFileBytes(Kind kind) { return kind == Kind::Jpeg ? kMaxJpegFileBytes : kMaxBitmapFileBytes; }
 
 // The decoder that a name's extension asks for, in any case; nothing for
 // other extensions.
@@ -99,13 +99,13 @@ class FileBuffer {
 public:
     explicit FileBuffer(std::size_t size) : size_(size) {
         if (size == 0) return;
-        const bool huge = size >= HugePage;
-        mapped_ = huge ? RoundUp(size, HugePage) + HugePage : size;  // room to align the huge pages
+        const bool huge = size >= kHugePage;
+        mapped_ = huge ? RoundUp(size, kHugePage) + kHugePage : size;  // room to align the huge pages
         void* pages = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED) throw std::bad_alloc();
         mapping_ = static_cast<char*>(pages);
-        data_ = huge ? mapping_ + (RoundUp(std::uintptr_t(mapping_), HugePage) - std::uintptr_t(mapping_)) : mapping_;
-        if (huge) ::madvise(data_, RoundUp(size, HugePage), MADV_HUGEPAGE);  // a hint: small pages without it
+        data_ = huge ? mapping_ + (RoundUp(std::uintptr_t(mapping_), kHugePage) - std::uintptr_t(mapping_)) : mapping_;
+        if (huge) ::madvise(data_, RoundUp(size, kHugePage), MADV_HUGEPAGE);  // a hint: small pages without it
     }
     FileBuffer(FileBuffer&& other) noexcept
         : mapping_(std::exchange(other.mapping_, nullptr)),
@@ -127,7 +127,7 @@ public:
     QByteArray bytes() const { return QByteArray::fromRawData(data_, qsizetype(used_)); }
 
 private:
-    static constexpr std::size_t HugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
     static std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -192,8 +192,8 @@ bool WithinBounds(const QByteArray& bytes, Kind kind) {
     if (bytes.size() > MaxFileBytes(kind)) return false;
     if (kind != Kind::Jpeg) return true;  // a bitmap is bounded by the allocation limit alone
     const auto frame = ReadJpegFrame(bytes);
-    return frame && frame->scans <= MaxScans && frame->blockVisits <= MaxBlockVisits &&
-           WholePictureBufferBytes(*frame) <= WholePictureBudget;
+    return frame && frame->scans <= kMaxScans && frame->blockVisits <= kMaxBlockVisits &&
+           WholePictureBufferBytes(*frame) <= kWholePictureBudget;
 }
 
 // FitPreview's size, at least one pixel each way so that a sliver of a
@@ -209,7 +209,7 @@ std::optional<QImage> Decode(const QByteArray& bytes, Kind kind) {
     QImageReader reader(&device, kind == Kind::Jpeg ? "jpeg" : "bmp");
     reader.setAutoDetectImageFormat(false);  // the content must match the name
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(AllocationLimitMiB);
+    reader.setAllocationLimit(kAllocationLimitMiB);
 
     // The header's size is the stored one; the orientation tag may turn it.
     const QSize stored = reader.size();
@@ -237,7 +237,7 @@ QImage PictureOrRaise(Load load) {
     } catch (const std::exception&) {
         // Out of memory on the way, for one: the preview cannot be shown.
     }
-    throw EMyException(ImageCannotBeShown);
+    throw EMyException(kImageCannotBeShown);
 }
 
 }  // namespace

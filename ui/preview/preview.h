@@ -16,7 +16,7 @@ public:
 };
 
 // The message of EMyException for a picture that cannot be loaded.
-inline constexpr const char* ImageCannotBeShown = "Image cannot be shown";
+inline constexpr const char* kImageCannotBeShown = "Image cannot be shown";
 
 // Whether a file with this extension (the text after the first dot of its
 // name, as core::SplitExtension gives it)

@@ -20,7 +20,7 @@ namespace {
 
 // A control's geometry before activation: deliberately off every value of
 // the table, so an untouched property shows as itself.
-const QRect Before(3, 5, 41, 17);
+const QRect kBefore(3, 5, 41, 17);
 
 QString Name(std::string_view name) { return QString::fromLatin1(name.data(), qsizetype(name.size())); }
 
@@ -38,7 +38,7 @@ public:
             if (spec.name == "Image3" && !withImage3) continue;
             auto* widget = new QWidget(control(spec.parent));
             widget->setObjectName(Name(spec.name));
-            widget->setGeometry(Before);
+            widget->setGeometry(kBefore);
         }
     }
     QWidget* control(std::string_view name) { return window.findChild<QWidget*>(Name(name)); }
@@ -47,7 +47,7 @@ public:
 };
 
 // Where activation leaves each control (x, y, width, height), from the
-// Before geometry, on a screen 600 and one 768 pixels high.
+// kBefore geometry, on a screen 600 and one 768 pixels high.
 struct Placed {
     const char* control;
     QRect at600;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_pictures.h"
+#include "tests/ui/preview/test_pictures.h"
 
 namespace {
 

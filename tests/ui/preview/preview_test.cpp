@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "test_pictures.h"
+#include "tests/ui/preview/test_pictures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "test_pictures.h"
+#include "tests/ui/preview/test_pictures.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>

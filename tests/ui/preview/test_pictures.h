@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "jpeg_edits.h"
+#include "testing/jpeg_edits.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "jpeg_edits.h"
+#include "testing/jpeg_edits.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@ namespace test {
 
 namespace {
 
-const QByteArray StartOfScan("\xFF\xDA", 2);
-const QByteArray EndOfImage("\xFF\xD9", 2);
+const QByteArray kStartOfScan("\xFF\xDA", 2);
+const QByteArray kEndOfImage("\xFF\xD9", 2);
 
 // These edits are made on pictures an encoder just wrote; one that lacks
 // what the edit needs is a mistake of the caller.
@@ -41,13 +41,13 @@ QByteArray WithFrameSize(QByteArray jpeg, int width, int height) {
 // followed by 0x00 or a restart code), so in an encoder's output the last
 // such pair starts the last scan, which runs up to the end marker.
 QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times) {
-    const qsizetype end = Found(jpeg.lastIndexOf(EndOfImage), "end marker");
-    const qsizetype scan = Found(jpeg.lastIndexOf(StartOfScan, end), "scan");
+    const qsizetype end = Found(jpeg.lastIndexOf(kEndOfImage), "end marker");
+    const qsizetype scan = Found(jpeg.lastIndexOf(kStartOfScan, end), "scan");
     return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(times) + jpeg.mid(end);
 }
 
 QByteArray WithoutFirstScan(const QByteArray& jpeg) {
-    const qsizetype scan = Found(jpeg.indexOf(StartOfScan), "scan");
+    const qsizetype scan = Found(jpeg.indexOf(kStartOfScan), "scan");
     const int headerLength =
         static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]);
     // The scan's data ends at the first marker other than a restart marker.
