@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6gui6
   xvfb xauth openbox xdotool x11-apps imagemagick libxdamage-dev
-  fusefat dosfstools e2fsprogs
+  fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
 )
 
 missing=()

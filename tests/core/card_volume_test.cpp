@@ -1,0 +1,131 @@
+// Renames on camera-card file systems, FAT and exFAT, mounted through FUSE
+// as on older systems and in containers: case-insensitive, without hard
+// links and without the no-replace rename. Where this machine cannot mount
+// such a volume the tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <memory>
+
+#include "core/batch_rename.h"
+#include "core/rename_file.h"
+#include "core/single_rename.h"
+#include "mounted_volume.h"
+#include "test_support.h"
+
+namespace {
+
+using test::MountedVolume;
+using test::RecordingDialog;
+using test::VolumeKind;
+using Names = std::vector<std::string>;
+
+core::FileSystem& fs = core::SystemFileSystem();
+
+class CardVolumeTest : public testing::TestWithParam<VolumeKind> {
+protected:
+    // One volume of each kind for the whole suite; every test works in a
+    // fresh directory of it.
+    static MountedVolume& VolumeOf(VolumeKind kind) {
+        if (scratch == nullptr) scratch = std::make_unique<test::ScratchDir>();
+        std::unique_ptr<MountedVolume>& volume = volumes[kind];
+        if (volume == nullptr) volume = std::make_unique<MountedVolume>(kind, scratch->path());
+        return *volume;
+    }
+    static void TearDownTestSuite() {
+        volumes.clear();
+        scratch.reset();
+    }
+
+    void SetUp() override {
+        MountedVolume& volume = VolumeOf(GetParam());
+        if (!volume.unavailable().empty()) GTEST_SKIP() << volume.unavailable();
+        ASSERT_TRUE(volume.mounted()) << volume.problem();
+        dir = volume.freshDirectory();
+    }
+    void useFreshDirectory() { dir = VolumeOf(GetParam()).freshDirectory(); }
+
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+    // A file whose content is its name, so that a replaced file shows.
+    void addFile(const std::string& name) const {
+        FILE* file = std::fopen(at(name).c_str(), "w");
+        ASSERT_NE(file, nullptr) << name;
+        std::fputs(name.c_str(), file);
+        std::fclose(file);
+    }
+    std::string content(const std::string& name) const {
+        std::string text;
+        if (FILE* file = std::fopen(at(name).c_str(), "r")) {
+            for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+            std::fclose(file);
+        }
+        return text;
+    }
+    Names entries() const {
+        core::DirectoryListing listing;
+        EXPECT_EQ(test::ReadInto(fs, dir, listing), 0);
+        return listing.Names;
+    }
+    // Every entry, hidden ones too, sorted bytewise.
+    Names allEntries() const {
+        Names names;
+        std::vector<core::DirEntry> found;
+        EXPECT_EQ(fs.listDirectory(dir, found), 0);
+        for (const auto& entry : found) names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    core::DirectoryListing listing() const {
+        core::DirectoryListing read;
+        EXPECT_EQ(test::ReadInto(fs, dir, read), 0);
+        return read;
+    }
+
+    static inline std::unique_ptr<test::ScratchDir> scratch;
+    static inline std::map<VolumeKind, std::unique_ptr<MountedVolume>> volumes;
+    std::string dir;
+};
+
+TEST_P(CardVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
+    addFile("a.jpg");
+    addFile("b.jpg");
+    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("b.jpg")).error(), EEXIST);
+    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("B.JPG")).error(), EEXIST);
+    EXPECT_TRUE(core::RenameFile(fs, at("a.jpg"), at("a.jpg")).ok());
+    EXPECT_EQ(allEntries(), (Names{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(content("a.jpg"), "a.jpg");
+    EXPECT_EQ(content("b.jpg"), "b.jpg");
+}
+
+TEST_P(CardVolumeTest, AHeaderRunRenamesEveryFile) {
+    addFile("IMG_0001.JPG");
+    addFile("IMG_0002.JPG");
+    core::DirectoryListing list = listing();
+    RecordingDialog dialog;
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, list, "May01_");
+    EXPECT_EQ(report.renamed, 2u);
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(allEntries(), (Names{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
+    EXPECT_EQ(content("May01_IMG_0002.JPG"), "IMG_0002.JPG");
+}
+
+TEST_P(CardVolumeTest, ACaseOnlyAmendShowsTheNewSpellingOfEveryFile) {
+    addFile("IMG_0001.JPG");
+    addFile("IMG_0002.JPG");
+    addFile("IMG_0003.JPG");
+    core::DirectoryListing list = listing();
+    RecordingDialog dialog;
+    const core::RenameReport report = core::ReplaceFirstInAll({fs, dialog}, list, "IMG", "img");
+    EXPECT_EQ(report.renamed, 3u);
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(allEntries(), (Names{"img_0001.JPG", "img_0002.JPG", "img_0003.JPG"}));
+    EXPECT_EQ(content("img_0003.JPG"), "IMG_0003.JPG");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardVolumeTest, testing::Values(VolumeKind::Fat, VolumeKind::ExFat),
+                         [](const auto& info) { return std::string(test::NameOf(info.param)); });
+
+}  // namespace

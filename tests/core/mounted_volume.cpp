@@ -1,0 +1,130 @@
+#include "mounted_volume.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+namespace test {
+namespace {
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct Ran {
+    bool ok = false;
+    std::string output;  // stdout and stderr together
+};
+
+Ran Run(const std::string& command) {
+    Ran ran;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+    if (pipe == nullptr) return ran;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) ran.output += buffer;
+    ran.ok = ::pclose(pipe.release()) == 0;
+    return ran;
+}
+
+// The first line of a tool's output, for a message of one line.
+std::string FirstLine(const std::string& output) { return output.substr(0, output.find('\n')); }
+
+bool CurrentDirectoryIsBelow(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    return current != nullptr && std::string_view(current.get()).starts_with(path);
+}
+
+}  // namespace
+
+const char* NameOf(VolumeKind kind) { return kind == VolumeKind::Fat ? "FAT" : "exFAT"; }
+
+MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes) : parent_(parent) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        unavailable_ = "/dev/fuse is missing here: no FUSE volume can be mounted";
+        return;
+    }
+    const std::string image = parent + "/" + NameOf(kind) + ".img";
+    if (!Run("truncate -s " + std::to_string(megabytes) + "M " + Quoted(image)).ok) {
+        problem_ = "cannot make the image " + image;
+        return;
+    }
+    const std::string mountPoint = parent + "/" + NameOf(kind);
+    ::mkdir(mountPoint.c_str(), 0755);
+    mountPoint_ = mountPoint;
+    if (kind == VolumeKind::Fat)
+        mountFat(image);
+    else
+        mountExFat(image);
+}
+
+MountedVolume::~MountedVolume() noexcept { unmount(); }
+
+void MountedVolume::mountFat(const std::string& image) {
+    const Ran made = Run("mkfs.fat -F 32 " + Quoted(image));
+    if (!made.ok) {
+        problem_ = "mkfs.fat failed (is dosfstools installed?): " + FirstLine(made.output);
+        return;
+    }
+    const Ran mounted = Run("fusefat -o rw+ " + Quoted(image) + " " + Quoted(mountPoint_));
+    if (!mounted.ok) problem_ = "fusefat failed (is fusefat installed?): " + FirstLine(mounted.output);
+    isMounted_ = mounted.ok;
+}
+
+void MountedVolume::mountExFat(const std::string& image) {
+    const Ran made = Run("mkfs.exfat " + Quoted(image));
+    if (!made.ok) {
+        problem_ = "mkfs.exfat failed (is exfatprogs installed?): " + FirstLine(made.output);
+        return;
+    }
+    const Ran loop = Run("losetup -f --show " + Quoted(image));
+    if (!loop.ok) {
+        unavailable_ = "no loop device can be set up here: " + FirstLine(loop.output);
+        return;
+    }
+    loopDevice_ = FirstLine(loop.output);
+    const Ran mounted = Run("mount.exfat-fuse " + Quoted(loopDevice_) + " " + Quoted(mountPoint_));
+    if (!mounted.ok) problem_ = "mount.exfat-fuse failed (is exfat-fuse installed?): " + FirstLine(mounted.output);
+    isMounted_ = mounted.ok;
+}
+
+void MountedVolume::unmount() noexcept {
+    if (isMounted_) {
+        // Reading a listing makes its directory the current one, which would
+        // keep the volume busy.
+        if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
+        const std::string target = Quoted(mountPoint_);
+        // The daemon may still be answering the last calls: try a few times,
+        // then detach the mount lazily.
+        bool done = false;
+        for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+            done = Run("fusermount -u " + target + " || umount " + target).ok;
+            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!done) Run("fusermount -uz " + target + " || umount -l " + target);
+        isMounted_ = false;
+    }
+    if (!mountPoint_.empty()) {
+        ::rmdir(mountPoint_.c_str());
+        mountPoint_.clear();
+    }
+    if (!loopDevice_.empty()) {
+        Run("losetup -d " + Quoted(loopDevice_));
+        loopDevice_.clear();
+    }
+}
+
+std::string MountedVolume::freshDirectory() {
+    const std::string dir = mountPoint_ + "/d" + std::to_string(++directories_);
+    ::mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+}  // namespace test
