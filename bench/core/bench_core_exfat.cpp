@@ -1,0 +1,116 @@
+// The word replacement on an exFAT card mounted through FUSE, where a
+// rename can neither refuse to replace nor go through a hard link: an amend
+// that changes only the letter case of every name against one that changes
+// the letters themselves, on the same 4,000 files. Prints
+// "<case> <case-only s> <other amend s> <ratio>".
+//
+// The image lies below BENCH_DIR (default: the system's temporary
+// directory). Needs root, /dev/fuse and a free loop device; prints why it
+// was skipped otherwise.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/batch_rename.h"
+#include "core/directory_listing.h"
+#include "mounted_volume.h"
+
+namespace {
+
+constexpr int kFiles = 4'000;
+constexpr int kRounds = 2;
+const char* const kCase = "CaseOnlyAmend_exFAT_4000";
+
+class CountingDialog final : public core::MessageDialog {
+public:
+    void show(std::string_view) override { ++shown; }
+    int shown = 0;
+};
+
+// A directory of its own below BENCH_DIR, removed with its contents.
+class WorkDirectory {
+public:
+    WorkDirectory() {
+        const char* base = std::getenv("BENCH_DIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/bench-exfat-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~WorkDirectory() noexcept {
+        if (!path_.empty()) std::system(("rm -rf --one-file-system '" + path_ + "'").c_str());
+    }
+    WorkDirectory(const WorkDirectory&) = delete;
+    WorkDirectory& operator=(const WorkDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool MakeFiles(const std::string& dir) {
+    for (int i = 1; i <= kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
+        const int fd = ::open((dir + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// Seconds that one amend of every file takes; negative when a file failed.
+double Amend(const std::string& dir, const std::string& word, const std::string& replacement) {
+    core::FileSystem& fs = core::SystemFileSystem();
+    core::Outcome<core::DirectoryListing> listing = core::ReadListing(fs, dir);
+    if (!listing.ok()) return -1;
+    CountingDialog dialog;
+    const auto start = std::chrono::steady_clock::now();
+    const core::RenameReport report = core::ReplaceFirstInAll({fs, dialog}, listing.value(), word, replacement);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool everyFile = report.renamed == static_cast<std::size_t>(kFiles) && dialog.shown == 0;
+    return everyFile ? seconds : -1;
+}
+
+}  // namespace
+
+int main() {
+    WorkDirectory work;
+    if (work.path().empty()) {
+        std::printf("%s skipped: no work directory\n", kCase);
+        return 1;
+    }
+    int status = 0;
+    {
+        test::MountedVolume volume(test::VolumeKind::ExFat, work.path(), 256);
+        if (!volume.unavailable().empty() || !volume.problem().empty()) {
+            std::printf("%s skipped: %s%s\n", kCase, volume.unavailable().c_str(), volume.problem().c_str());
+            return 0;
+        }
+        const std::string dir = volume.freshDirectory();
+        if (!MakeFiles(dir)) {
+            std::printf("%s failed: cannot make the files\n", kCase);
+            return 1;
+        }
+        double caseOnly = 1e9, other = 1e9;
+        for (int round = 0; round < kRounds && status == 0; ++round) {
+            // IMG -> img changes the case only; img -> PIC -> IMG change letters.
+            const double a = Amend(dir, "IMG", "img");
+            const double b = Amend(dir, "img", "PIC");
+            const double c = Amend(dir, "PIC", "IMG");
+            if (a < 0 || b < 0 || c < 0) status = 1;
+            caseOnly = std::min(caseOnly, a);
+            other = std::min({other, b, c});
+        }
+        if (::chdir("/") != 0) status = 1;  // reading the listing entered the volume
+        if (status != 0)
+            std::printf("%s failed: a file could not be renamed\n", kCase);
+        else
+            std::printf("%s %.3f %.3f %.2f\n", kCase, caseOnly, other, caseOnly / other);
+    }
+    return status;
+}
