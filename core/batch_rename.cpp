@@ -27,10 +27,8 @@ bool EveryFileWouldFail(FileSystem& fs, const DirectoryListing& listing, const s
         case EDQUOT:
         case ENOTDIR:  // the new name's directory is a file
             return true;
-        case ENOENT: {  // the new name's directory is missing, unless the file itself has gone
-            FileId id;
-            return fs.identify(listing.FullPath(oldName), id) == 0;
-        }
+        case ENOENT:  // the new name's directory is missing, unless the file itself has gone
+            return fs.identify(listing.DirFd(), oldName).ok();
         default:
             return false;
     }

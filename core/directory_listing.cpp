@@ -17,13 +17,14 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 }
 constexpr auto kFold = MakeFoldTable();
 
-// The visible entries of `dir` of one kind, sorted in list order.
-Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, const std::string& dir, EntryKind kind) {
-    std::vector<DirEntry> entries;
-    if (int error = fs.listDirectory(dir, entries)) return Result(error);
+// The visible entries of the open directory `dir` of one kind, sorted in
+// list order.
+Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, int dir, EntryKind kind) {
+    Outcome<std::vector<DirEntry>> entries = fs.listDirectory(dir);
+    if (!entries.ok()) return entries.result();
     std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (DirEntry& entry : entries)
+    names.reserve(entries.value().size());
+    for (DirEntry& entry : entries.value())
         if (entry.kind == kind && IsListableName(entry.name)) names.push_back(std::move(entry.name));
     std::sort(names.begin(), names.end(), NameLess);
     return names;
@@ -50,17 +51,21 @@ bool NameLess(std::string_view a, std::string_view b) {
 }
 
 Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory) {
-    if (int error = fs.changeDirectory(directory)) return Result(error);
-    DirectoryListing listing;
-    if (int error = fs.currentDirectory(listing.Directory)) return Result(error);
-    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.Directory, EntryKind::File);
+    Outcome<UniqueFd> opened = fs.openDirectory(kCurrentDirectory, directory);
+    if (!opened.ok()) return opened.result();
+    auto handle = std::make_shared<const UniqueFd>(std::move(opened).value());
+    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, handle->get(), EntryKind::File);
     if (!names.ok()) return names.result();
-    listing.Names = std::move(names).value();
-    return listing;
+    // The current directory follows the listing, though nothing of the core
+    // depends on it: a directory that cannot be entered is not read.
+    if (Result entered = fs.changeDirectory(handle->get()); !entered.ok()) return entered;
+    Outcome<std::string> path = fs.currentDirectory();
+    if (!path.ok()) return path.result();
+    return DirectoryListing{std::move(path).value(), std::move(names).value(), std::move(handle)};
 }
 
 Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
-    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.Directory, EntryKind::File);
+    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.DirFd(), EntryKind::File);
     if (names.ok())
         listing.Names = std::move(names).value();
     else
@@ -69,7 +74,9 @@ Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
 }
 
 Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory) {
-    return ReadSortedNames(fs, directory, EntryKind::Directory);
+    const Outcome<UniqueFd> opened = fs.openDirectory(kCurrentDirectory, directory);
+    if (!opened.ok()) return opened.result();
+    return ReadSortedNames(fs, opened.value().get(), EntryKind::Directory);
 }
 
 bool IsListableName(std::string_view name) { return !name.empty() && !name.starts_with('.'); }
@@ -77,7 +84,7 @@ bool IsListableName(std::string_view name) { return !name.empty() && !name.start
 Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
                     const std::string& newName) {
     const Result result = IsListableName(FileNamePart(newName))
-                              ? RenameFile(services.fs, listing.FullPath(oldName), listing.FullPath(newName))
+                              ? RenameFile(services.fs, listing.DirFd(), oldName, listing.DirFd(), newName)
                               : Result(EINVAL);
     if (!result.ok()) services.dialog.show(oldName + " cannot be renamed");
     return result;

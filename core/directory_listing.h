@@ -3,6 +3,7 @@
 // guard that the batch operations share.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,26 +40,35 @@ struct RenameReport {
 
 struct DirectoryListing {
     // Absolute path as getcwd reports it; no trailing "/" except for "/".
+    // For the user's eyes: the core reaches the files through Handle.
     std::string Directory;
     // Plain names of the listed files, as the directory stores them,
     // sorted by NameLess.
     std::vector<std::string> Names;
+    // The directory itself, held open while any copy of the listing lives.
+    // Every rename and lookup of the listed files is made relative to it.
+    std::shared_ptr<const UniqueFd> Handle = nullptr;
 
     std::size_t Count() const { return Names.size(); }
     // Directory + "/" + name; at the root this gives "//name".
     std::string FullPath(std::string_view name) const;
+    // The open directory; -1 (every call fails with EBADF) for a listing
+    // that was never read.
+    int DirFd() const { return Handle ? Handle->get() : -1; }
 };
 
 // The list order: ASCII letters compared without regard to case, then the
 // exact bytes, so that "A.jpg" and "a.jpg" always stand in the same order.
 bool NameLess(std::string_view a, std::string_view b);
 
-// Makes `directory` the current directory and lists its files: every entry
-// whose name does not start with "." and that is neither a directory (nor a
-// link to one) nor a device, pipe or socket.
+// Opens `directory`, lists its files and makes it the current directory:
+// all of it or, on the first failure, none of the listing. The files are
+// every entry whose name does not start with "." and that is neither a
+// directory (nor a link to one) nor a device, pipe or socket.
 Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory);
 
-// Re-reads the files of listing.Directory; on failure the listing is emptied.
+// Re-reads the files of the listed directory (the one held open, wherever
+// it has moved since); on failure the names are emptied.
 Result RefreshList(FileSystem& fs, DirectoryListing& listing);
 
 // The visible sub-directories of `directory` (links to directories included),

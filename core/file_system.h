@@ -3,11 +3,53 @@
 // call of the core goes through a FileSystem, so that tests can put a faulty
 // one in its place. Paths and names are byte strings, exactly as the kernel
 // takes and returns them.
+//
+// Calls that take a name take the directory it is relative to as well, an
+// open directory descriptor (or kCurrentDirectory), as the *at() calls of
+// POSIX do: the core works relative to the directory it has open, so that a
+// renamed parent, a changed current directory or a path longer than PATH_MAX
+// changes nothing. A name that starts with "/" ignores the directory.
+
+#include <fcntl.h>
 
 #include <string>
 #include <vector>
 
+#include "core/result.h"
+
 namespace core {
+
+// Stands for the process's current directory where a directory is asked for.
+inline constexpr int kCurrentDirectory = AT_FDCWD;
+
+// An open file descriptor, closed when its owner goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+    ~UniqueFd() noexcept { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    int release() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes the descriptor held (a failed close is not retried: the
+    // descriptor is gone either way) and takes `fd`.
+    void reset(int fd = -1) noexcept;
+
+private:
+    int fd_ = -1;
+};
 
 enum class EntryKind {
     File,       // a regular file, or a link to anything but a directory
@@ -26,25 +68,32 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
-// Each call returns 0 on success or the errno value of the failure.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
+    // Opens the directory `path` (relative to `dir`) for reading, never as
+    // the process's controlling terminal and closed on exec.
+    virtual Outcome<UniqueFd> openDirectory(int dir, const std::string& path) = 0;
+    // Makes the open directory `dir` the process's current directory.
+    virtual Result changeDirectory(int dir) = 0;
+    virtual Outcome<std::string> currentDirectory() = 0;
+    // Every entry of the open directory `dir` but "." and "..", in the order
+    // the kernel gives them. Reads from the start each time and leaves `dir`
+    // open. A directory that has been removed fails with ENOENT.
+    virtual Outcome<std::vector<DirEntry>> listDirectory(int dir) = 0;
+
     // rename without ever replacing `to`; EINVAL where the file system does
     // not support the no-replace flag (or cannot store the name).
-    virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;
+    virtual Result renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) = 0;
     // Plain rename(2): replaces an existing `to`.
-    virtual int renamePlain(const std::string& from, const std::string& to) = 0;
-    virtual int link(const std::string& from, const std::string& to) = 0;
-    virtual int unlink(const std::string& path) = 0;
-    // lstat: fills `id` of the entry itself (a link is not followed).
-    virtual int identify(const std::string& path, FileId& id) = 0;
-
-    virtual int changeDirectory(const std::string& path) = 0;
-    virtual int currentDirectory(std::string& path) = 0;
-    // Every entry of `dir` but "." and "..", in the order the kernel gives them.
-    virtual int listDirectory(const std::string& dir, std::vector<DirEntry>& entries) = 0;
+    virtual Result renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) = 0;
+    virtual Result link(int fromDir, const std::string& from, int toDir, const std::string& to) = 0;
+    virtual Result unlink(int dir, const std::string& name) = 0;
+    // The identity of the entry itself (a link is not followed).
+    virtual Outcome<FileId> identify(int dir, const std::string& name) = 0;
+    // Creates an empty file `name`; EEXIST when the name is taken.
+    virtual Result createExclusive(int dir, const std::string& name) = 0;
 };
 
 // The real file system of this process.

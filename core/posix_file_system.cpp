@@ -1,4 +1,5 @@
-// The file-system seam on POSIX (Linux): thin wrappers that return errno.
+// The file-system seam on POSIX (Linux): thin wrappers over the *at() calls
+// that return errno.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,30 +7,48 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "core/file_system.h"
 
 namespace core {
+
+void UniqueFd::reset(int fd) noexcept {
+    // close() is not retried after EINTR: Linux has released the descriptor
+    // already, and a second close could hit one another thread just opened.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
 namespace {
 
 // Runs a call that returns -1 and sets errno on failure, retrying when a
-// signal interrupted it; returns 0 or the errno value.
+// signal interrupted it. Only for calls that are safe to repeat.
 template <typename Call>
-int ErrorOf(Call call) {
+Result Retried(Call call) {
     int result;
     do {
         result = call();
     } while (result == -1 && errno == EINTR);
-    return result == -1 ? errno : 0;
+    return result == -1 ? Result(errno) : Result();
+}
+
+// Runs a call once: a rename or link that a signal interrupted may have
+// happened all the same, so that a second attempt would see its own work
+// (the name taken, the source gone) as a failure. What an EINTR means is
+// left to the caller to find out.
+template <typename Call>
+Result Once(Call call) {
+    return call() == -1 ? Result(errno) : Result();
 }
 
 // An open directory stream, closed when it goes out of scope.
 class DirectoryStream {
 public:
-    explicit DirectoryStream(const std::string& path) : dir_(::opendir(path.c_str())) {}
+    explicit DirectoryStream(UniqueFd fd) : dir_(::fdopendir(fd.get())) {
+        if (dir_ != nullptr) fd.release();  // the stream owns it now
+    }
     ~DirectoryStream() noexcept {
         if (dir_ != nullptr) ::closedir(dir_);
     }
@@ -74,55 +93,91 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Opens the directory `path` relative to `dir`, retried after a signal (an
+// open that creates nothing is safe to repeat).
+Outcome<UniqueFd> OpenDirectoryAt(int dir, const std::string& path) {
+    int fd;
+    do {
+        fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) return Result(errno);
+    return UniqueFd(fd);
+}
+
+// A removed directory still reads, as an empty one: only its link count
+// tells.
+Result StillLinked(int dir) {
+    struct stat st {};
+    if (Result result = Retried([&] { return ::fstat(dir, &st); }); !result.ok()) return result;
+    return st.st_nlink == 0 ? Result(ENOENT) : Result();
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
-    int renameNoReplace(const std::string& from, const std::string& to) override {
-        return ErrorOf([&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
+    Outcome<UniqueFd> openDirectory(int dir, const std::string& path) override { return OpenDirectoryAt(dir, path); }
+
+    Result changeDirectory(int dir) override {
+        return Retried([&] { return ::fchdir(dir); });
     }
 
-    int renamePlain(const std::string& from, const std::string& to) override {
-        return ErrorOf([&] { return ::rename(from.c_str(), to.c_str()); });
-    }
-
-    int link(const std::string& from, const std::string& to) override {
-        return ErrorOf([&] { return ::link(from.c_str(), to.c_str()); });
-    }
-
-    int unlink(const std::string& path) override {
-        return ErrorOf([&] { return ::unlink(path.c_str()); });
-    }
-
-    int identify(const std::string& path, FileId& id) override {
-        struct stat st {};
-        if (int error = ErrorOf([&] { return ::lstat(path.c_str(), &st); })) return error;
-        id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-        return 0;
-    }
-
-    int changeDirectory(const std::string& path) override {
-        return ErrorOf([&] { return ::chdir(path.c_str()); });
-    }
-
-    int currentDirectory(std::string& path) override {
+    Outcome<std::string> currentDirectory() override {
         // glibc sizes the buffer itself, so paths of any depth work.
         std::unique_ptr<char, decltype(&std::free)> buffer(::getcwd(nullptr, 0), &std::free);
-        if (buffer == nullptr) return errno;
-        path = buffer.get();
-        return 0;
+        if (buffer == nullptr) return Result(errno);
+        return std::string(buffer.get());
     }
 
-    int listDirectory(const std::string& dir, std::vector<DirEntry>& entries) override {
-        DirectoryStream stream(dir);
-        if (stream.get() == nullptr) return errno;
+    Outcome<std::vector<DirEntry>> listDirectory(int dir) override {
+        // A descriptor of its own, so that the reading starts at the first
+        // entry and leaves `dir` as it was.
+        Outcome<UniqueFd> own = OpenDirectoryAt(dir, ".");
+        if (!own.ok()) return own.result();
+        DirectoryStream stream(std::move(own).value());
+        if (stream.get() == nullptr) return Result(errno);
         const int fd = ::dirfd(stream.get());
-        entries.clear();
+        std::vector<DirEntry> entries;
         for (;;) {
             errno = 0;
             const dirent* entry = ::readdir(stream.get());
-            if (entry == nullptr) return errno;
+            if (entry == nullptr) break;
             if (IsDotOrDotDot(entry->d_name)) continue;
             entries.push_back({entry->d_name, KindOf(fd, *entry)});
         }
+        if (errno != 0) return Result(errno);
+        if (Result linked = StillLinked(fd); !linked.ok()) return linked;
+        return entries;
+    }
+
+    Result renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        // Not retried after EINTR: see Once.
+        return Once([&] { return ::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE); });
+    }
+
+    Result renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        return Once([&] { return ::renameat(fromDir, from.c_str(), toDir, to.c_str()); });
+    }
+
+    Result link(int fromDir, const std::string& from, int toDir, const std::string& to) override {
+        // Not retried after EINTR: see Once.
+        return Once([&] { return ::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0); });
+    }
+
+    Result unlink(int dir, const std::string& name) override {
+        return Once([&] { return ::unlinkat(dir, name.c_str(), 0); });
+    }
+
+    Outcome<FileId> identify(int dir, const std::string& name) override {
+        struct stat st {};
+        if (Result result = Retried([&] { return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
+            !result.ok())
+            return result;
+        return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    }
+
+    Result createExclusive(int dir, const std::string& name) override {
+        // Not retried after EINTR: the file may have been made all the same.
+        const UniqueFd created(::openat(dir, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0644));
+        return created ? Result() : Result(errno);
     }
 };
 

@@ -21,6 +21,17 @@ void DropTrailingDotsAndSpaces(std::string& name, MessageDialog& dialog) {
     }
 }
 
+// `path` as a name relative to the listed directory when it names an entry
+// of it (a path written the way FullPath writes it), so that the rename
+// reaches the file through the open directory and not through a path that
+// may have changed its meaning or grown longer than the kernel takes.
+// Anything else is left as it stands: a relative path is resolved in the
+// listed directory all the same, an absolute one keeps its meaning.
+std::string RelativeToListing(const DirectoryListing& listing, const std::string& path) {
+    if (!path.starts_with('/') || listing.Directory.empty() || DirectoryPart(path) != listing.Directory) return path;
+    return std::string(FileNamePart(path));
+}
+
 }  // namespace
 
 std::string SplitExtension(std::string_view path) {
@@ -54,8 +65,10 @@ NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const st
 }
 
 RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
+    const int dir = listing.DirFd();
     const Result result = IsListableName(FileNamePart(state.NewName))
-                              ? RenameFile(services.fs, state.SelectedFile, state.NewName)
+                              ? RenameFile(services.fs, dir, RelativeToListing(listing, state.SelectedFile), dir,
+                                           RelativeToListing(listing, state.NewName))
                               : Result(EINVAL);
     RenameReport report;
     if (result.ok()) {

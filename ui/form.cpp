@@ -94,8 +94,7 @@ void SetBase(QWidget* control, const QColor& colour) {
 }
 
 std::string StartDirectory(core::FileSystem& fs) {
-    std::string start;
-    if (fs.currentDirectory(start) == 0) return start;
+    if (core::Outcome<std::string> start = fs.currentDirectory(); start.ok()) return std::move(start).value();
     return std::string(1, '/');  // the start directory has gone: begin at the root
 }
 

@@ -21,7 +21,7 @@ class BatchTest : public testing::Test {
 protected:
     void list(const Names& files) {
         for (const std::string& name : files) dir.addFile(name);
-        ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+        ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     }
     core::Services services() { return {fs, dialog}; }
 
@@ -57,9 +57,9 @@ TEST_F(PrefixAllTest, AHeaderThatNamesAnExistingFileLeavesBothAlone) {
 
 TEST_F(PrefixAllTest, ATargetThatAppearsAfterTheListingIsNeverOverwritten) {
     list({"a.jpg", "b.jpg"});
-    fs.beforeRename = [this](const std::string& from, const std::string&) {
-        if (from.ends_with("/a.jpg")) dir.addFile("H_a.jpg");
-    };
+    fs.inject({.call = FaultyFileSystem::Call::RenameNoReplace, .match = "/a.jpg", .before = [this] {
+                   dir.addFile("H_a.jpg");
+               }});
     report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
     EXPECT_EQ(dir.content("H_a.jpg"), "H_a.jpg");
@@ -125,7 +125,7 @@ TEST_F(PrefixAllTest, AnEmptyDirectoryOnlyReReadsTheList) {
     list({});
     dir.addFile("new.jpg");  // appears before the re-read
     report = core::PrefixAll(services(), listing, "H_");
-    EXPECT_EQ(fs.renameCalls, 0);
+    EXPECT_EQ(fs.calls(FaultyFileSystem::Call::RenameNoReplace), 0);
     EXPECT_EQ(listing.Names, Names{"new.jpg"});
 }
 

@@ -64,23 +64,25 @@ protected:
         }
         return text;
     }
-    Names entries() const {
-        core::DirectoryListing listing;
-        EXPECT_EQ(test::ReadInto(fs, dir, listing), 0);
-        return listing.Names;
-    }
     // Every entry, hidden ones too, sorted bytewise.
     Names allEntries() const {
+        const core::Outcome<core::UniqueFd> open = fs.openDirectory(core::kCurrentDirectory, dir);
+        const core::Outcome<std::vector<core::DirEntry>> found =
+            open.ok() ? fs.listDirectory(open.value().get()) : open.result();
+        EXPECT_TRUE(found.ok());
         Names names;
-        std::vector<core::DirEntry> found;
-        EXPECT_EQ(fs.listDirectory(dir, found), 0);
-        for (const auto& entry : found) names.push_back(entry.name);
+        if (found.ok())
+            for (const auto& entry : found.value()) names.push_back(entry.name);
         std::sort(names.begin(), names.end());
         return names;
     }
+    // Renames one file of the test's directory, by path as a user would.
+    core::Result rename(const std::string& from, const std::string& to) const {
+        return core::RenameFile(fs, core::kCurrentDirectory, at(from), core::kCurrentDirectory, at(to));
+    }
     core::DirectoryListing listing() const {
         core::DirectoryListing read;
-        EXPECT_EQ(test::ReadInto(fs, dir, read), 0);
+        EXPECT_TRUE(test::ReadInto(fs, dir, read).ok());
         return read;
     }
 
@@ -92,9 +94,9 @@ protected:
 TEST_P(CardVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
     addFile("a.jpg");
     addFile("b.jpg");
-    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("b.jpg")).error(), EEXIST);
-    EXPECT_EQ(core::RenameFile(fs, at("a.jpg"), at("B.JPG")).error(), EEXIST);
-    EXPECT_TRUE(core::RenameFile(fs, at("a.jpg"), at("a.jpg")).ok());
+    EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EEXIST);
+    EXPECT_EQ(rename("a.jpg", "B.JPG").error(), EEXIST);
+    EXPECT_TRUE(rename("a.jpg", "a.jpg").ok());
     EXPECT_EQ(allEntries(), (Names{"a.jpg", "b.jpg"}));
     EXPECT_EQ(content("a.jpg"), "a.jpg");
     EXPECT_EQ(content("b.jpg"), "b.jpg");

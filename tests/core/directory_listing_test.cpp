@@ -20,9 +20,9 @@ using Names = std::vector<std::string>;
 core::FileSystem& fs = core::SystemFileSystem();
 
 std::string CurrentDirectory() {
-    std::string path;
-    EXPECT_EQ(fs.currentDirectory(path), 0);
-    return path;
+    core::Outcome<std::string> path = fs.currentDirectory();
+    EXPECT_TRUE(path.ok());
+    return path.ok() ? path.value() : "";
 }
 
 TEST(ReadListing, ListsOnlyVisibleFilesAndMakesTheDirectoryCurrent) {
@@ -37,7 +37,7 @@ TEST(ReadListing, ListsOnlyVisibleFilesAndMakesTheDirectoryCurrent) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
 
     DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     EXPECT_EQ(listing.Directory, dir.path());
     EXPECT_EQ(listing.Names, (Names{"A.jpg", "a.jpg", "b.jpg", "dangling", "link-to-file", "readonly.txt"}));
     EXPECT_EQ(listing.Count(), 6u);
@@ -56,7 +56,7 @@ TEST(ReadListing, KeepsTheExactBytesOfUnusualNames) {
     for (const std::string& name : unusual) dir.addFile(name);
 
     DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     Names sorted = unusual;
     std::sort(sorted.begin(), sorted.end(), core::NameLess);
     EXPECT_EQ(listing.Names, sorted);
@@ -65,7 +65,7 @@ TEST(ReadListing, KeepsTheExactBytesOfUnusualNames) {
 TEST(ReadListing, AnEmptyDirectoryHasNoFilesAndNoProgramFiles) {
     ScratchDir dir;
     DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     EXPECT_EQ(listing.Count(), 0u);
     EXPECT_FALSE(core::HasProgramFiles(listing));
 }
@@ -74,12 +74,12 @@ TEST(ReadListing, AFailureLeavesTheListingAsItWas) {
     ScratchDir dir;
     dir.addFile("a.jpg");
     DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
 
-    EXPECT_EQ(test::ReadInto(fs, dir / "missing", listing), ENOENT);
+    EXPECT_EQ(test::ReadInto(fs, dir / "missing", listing).error(), ENOENT);
     FaultyFileSystem faulty;
     faulty.fail(FaultyFileSystem::Call::ListDirectory, "", EIO);
-    EXPECT_EQ(test::ReadInto(faulty, dir.path(), listing), EIO);
+    EXPECT_EQ(test::ReadInto(faulty, dir.path(), listing).error(), EIO);
     EXPECT_EQ(listing.Directory, dir.path());
     EXPECT_EQ(listing.Names, Names{"a.jpg"});
 }
@@ -114,7 +114,7 @@ TEST(RenameListed, RenamesWithinTheDirectoryAndReportsAFailureByName) {
     dir.addFile("IMG_0001.JPG");
     dir.addFile("IMG_0002.JPG");
     DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     RecordingDialog dialog;
 
     EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "IMG_0001.JPG", "x.JPG").ok());
@@ -127,7 +127,7 @@ TEST(RefreshList, ShowsNewNamesInOrderAndEmptiesOnFailure) {
     ScratchDir dir;
     dir.addFile("b.jpg");
     DirectoryListing listing;
-    ASSERT_EQ(test::ReadInto(fs, dir.path(), listing), 0);
+    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     dir.addFile("A.jpg");
     ASSERT_EQ(::rename((dir / "b.jpg").c_str(), (dir / "c.jpg").c_str()), 0);
 

@@ -73,7 +73,7 @@ class ConfirmRenameTest : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"IMG_1.JPG", "IMG_2.JPG"}) dir.addFile(name);
-        ASSERT_EQ(test::ReadInto(core::SystemFileSystem(), dir.path(), listing), 0);
+        ASSERT_TRUE(test::ReadInto(core::SystemFileSystem(), dir.path(), listing).ok());
         core::BeginRename(state, dir / "IMG_1.JPG");
     }
     void confirm(const std::string& typed) {

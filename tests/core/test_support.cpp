@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace test {
@@ -81,62 +82,136 @@ std::string ScratchDir::content(const std::string& name) const {
     return text.str();
 }
 
-int ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing) {
+core::Result ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing) {
     core::Outcome<core::DirectoryListing> read = core::ReadListing(fs, directory);
-    if (!read.ok()) return read.result().error();
+    if (!read.ok()) return read.result();
     listing = std::move(read).value();
-    return 0;
+    return {};
+}
+
+std::string PathOf(int dir, const std::string& name) {
+    if (name.starts_with('/')) return name;
+    std::string base;
+    if (dir == core::kCurrentDirectory) {
+        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        base = cwd != nullptr ? cwd.get() : "";
+    } else {
+        char target[8192];
+        const std::string link = "/proc/self/fd/" + std::to_string(dir);
+        const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
+        base = size > 0 ? std::string(target, static_cast<std::size_t>(size)) : "";
+    }
+    return name.empty() ? base : base + "/" + name;
 }
 
 bool MakeImmutable(const std::string& path) { return RunQuietly("chattr +i " + Quoted(path)); }
 
 void MakeMutable(const std::string& path) { RunQuietly("chattr -i " + Quoted(path)); }
 
-int FaultyFileSystem::injected(Call call, const std::string& path) const {
-    for (const Fault& fault : faults_)
-        if (fault.call == call && path.ends_with(fault.suffix)) return fault.error;
-    return 0;
+int FaultyFileSystem::calls(Call call) const {
+    if (call != Call::Any) return calls_.contains(call) ? calls_.at(call) : 0;
+    int all = 0;
+    for (const auto& [kind, count] : calls_) all += count;
+    return all;
 }
 
-int FaultyFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
-    ++renameCalls;
-    if (beforeRename) beforeRename(from, to);
-    if (int error = injected(Call::RenameNoReplace, from)) return error;
-    return core::SystemFileSystem().renameNoReplace(from, to);
+const FaultyFileSystem::Fault* FaultyFileSystem::firing(Call call, const std::vector<std::string>& paths) {
+    const Fault* fires = nullptr;
+    for (Armed& armed : faults_) {
+        const Fault& fault = armed.fault;
+        if (fault.call != Call::Any && fault.call != call) continue;
+        const bool matches =
+            fault.match.empty() || std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+                return fault.suffix ? p.ends_with(fault.match) : p.find(fault.match) != std::string::npos;
+            });
+        if (!matches) continue;
+        const int n = ++armed.seen;
+        const bool inWindow = n >= fault.nth && (fault.times == kForever || n < fault.nth + fault.times);
+        if (inWindow && fires == nullptr) fires = &fault;
+    }
+    return fires;
 }
 
-int FaultyFileSystem::renamePlain(const std::string& from, const std::string& to) {
-    ++renameCalls;
-    if (beforeRename) beforeRename(from, to);
-    if (int error = injected(Call::RenamePlain, from)) return error;
-    return core::SystemFileSystem().renamePlain(from, to);
+template <class Paths, class Real>
+auto FaultyFileSystem::intercept(Call call, Paths paths, Real real) -> decltype(real()) {
+    ++calls_[call];
+    const Fault* fault = faults_.empty() ? nullptr : firing(call, paths());
+    if (fault == nullptr) return real();
+    if (fault->before) fault->before();
+    if (fault->error == 0) return real();
+    if (fault->afterRealCall) {
+        [[maybe_unused]] const auto done = real();  // the work is done; the fault is what is told
+    }
+    return core::Result(fault->error);
 }
 
-int FaultyFileSystem::link(const std::string& from, const std::string& to) {
-    if (int error = injected(Call::Link, from)) return error;
-    return core::SystemFileSystem().link(from, to);
+namespace {
+core::FileSystem& real = core::SystemFileSystem();
 }
 
-int FaultyFileSystem::unlink(const std::string& path) {
-    if (int error = injected(Call::Unlink, path)) return error;
-    return core::SystemFileSystem().unlink(path);
+core::Outcome<core::UniqueFd> FaultyFileSystem::openDirectory(int dir, const std::string& path) {
+    return intercept(
+        Call::OpenDirectory, [&] { return std::vector{PathOf(dir, path)}; },
+        [&] { return real.openDirectory(dir, path); });
 }
 
-int FaultyFileSystem::identify(const std::string& path, core::FileId& id) {
-    if (int error = injected(Call::Identify, path)) return error;
-    return core::SystemFileSystem().identify(path, id);
+core::Result FaultyFileSystem::changeDirectory(int dir) {
+    return intercept(
+        Call::ChangeDirectory, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.changeDirectory(dir); });
 }
 
-int FaultyFileSystem::changeDirectory(const std::string& path) {
-    if (int error = injected(Call::ChangeDirectory, path)) return error;
-    return core::SystemFileSystem().changeDirectory(path);
+core::Outcome<std::string> FaultyFileSystem::currentDirectory() {
+    return intercept(
+        Call::CurrentDirectory, [&] { return std::vector{PathOf(core::kCurrentDirectory)}; },
+        [&] { return real.currentDirectory(); });
 }
 
-int FaultyFileSystem::currentDirectory(std::string& path) { return core::SystemFileSystem().currentDirectory(path); }
+core::Outcome<std::vector<core::DirEntry>> FaultyFileSystem::listDirectory(int dir) {
+    return intercept(
+        Call::ListDirectory, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.listDirectory(dir); });
+}
 
-int FaultyFileSystem::listDirectory(const std::string& dir, std::vector<core::DirEntry>& entries) {
-    if (int error = injected(Call::ListDirectory, dir)) return error;
-    return core::SystemFileSystem().listDirectory(dir, entries);
+core::Result FaultyFileSystem::renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    return intercept(
+        Call::RenameNoReplace,
+        [&] {
+            return std::vector{PathOf(fromDir, from), PathOf(toDir, to)};
+        },
+        [&] { return real.renameNoReplace(fromDir, from, toDir, to); });
+}
+
+core::Result FaultyFileSystem::renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    return intercept(
+        Call::RenamePlain,
+        [&] {
+            return std::vector{PathOf(fromDir, from), PathOf(toDir, to)};
+        },
+        [&] { return real.renamePlain(fromDir, from, toDir, to); });
+}
+
+core::Result FaultyFileSystem::link(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    return intercept(
+        Call::Link,
+        [&] {
+            return std::vector{PathOf(fromDir, from), PathOf(toDir, to)};
+        },
+        [&] { return real.link(fromDir, from, toDir, to); });
+}
+
+core::Result FaultyFileSystem::unlink(int dir, const std::string& name) {
+    return intercept(
+        Call::Unlink, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.unlink(dir, name); });
+}
+
+core::Outcome<core::FileId> FaultyFileSystem::identify(int dir, const std::string& name) {
+    return intercept(
+        Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identify(dir, name); });
+}
+
+core::Result FaultyFileSystem::createExclusive(int dir, const std::string& name) {
+    return intercept(
+        Call::CreateExclusive, [&] { return std::vector{PathOf(dir, name)}; },
+        [&] { return real.createExclusive(dir, name); });
 }
 
 }  // namespace test

@@ -40,8 +40,13 @@ private:
 };
 
 // Reads `directory` into `listing` as the window does: the listing is
-// replaced only when the read succeeds. Returns 0 or the errno value.
-int ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing);
+// replaced only when the read succeeds.
+core::Result ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing);
+
+// The path `name` has relative to the open directory `dir` (or the current
+// directory), as the kernel sees it now; the directory's own path for an
+// empty name.
+std::string PathOf(int dir, const std::string& name = "");
 
 // Whether chattr +i works here (it needs root and a file system with
 // inode flags, such as ext4).
@@ -55,34 +60,72 @@ public:
 };
 
 // Forwards to the real file system, except for the calls a test makes fail.
+// A call is matched by its kind and by any of the paths it names (each an
+// absolute path, as PathOf gives it), so that a fault set up on
+// "card/IMG_0001.JPG" hits whether the core reaches the file by a path or
+// relative to an open directory.
 class FaultyFileSystem final : public core::FileSystem {
 public:
-    enum class Call { RenameNoReplace, RenamePlain, Link, Unlink, Identify, ChangeDirectory, ListDirectory };
+    enum class Call {
+        Any,
+        OpenDirectory,
+        ChangeDirectory,
+        CurrentDirectory,
+        ListDirectory,
+        RenameNoReplace,
+        RenamePlain,
+        Link,
+        Unlink,
+        Identify,
+        CreateExclusive,
+    };
+    static constexpr int kForever = -1;
 
-    // Every `call` whose (first) path ends in `suffix` fails with `error`.
-    void fail(Call call, std::string suffix, int error) { faults_.emplace_back(call, std::move(suffix), error); }
-    // Runs before every rename call reaches the disk.
-    std::function<void(const std::string& from, const std::string& to)> beforeRename;
-    int renameCalls = 0;
+    struct Fault {
+        Call call = Call::Any;
+        std::string match;                       // text one of the call's paths holds; "" matches every call
+        bool suffix = true;                      // the path ends with `match` (else: holds it anywhere)
+        int nth = 1;                             // the first matching call that fails, counted from 1
+        int times = kForever;                    // how many matching calls fail from the n-th on
+        int error = 0;                           // the errno reported; 0 gives the real call's own result
+        bool afterRealCall = false;              // make the real call, then report `error` (work done, EINTR told)
+        std::function<void()> before = nullptr;  // runs before each failing call reaches the disk
+    };
 
-    int renameNoReplace(const std::string& from, const std::string& to) override;
-    int renamePlain(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
-    int unlink(const std::string& path) override;
-    int identify(const std::string& path, core::FileId& id) override;
-    int changeDirectory(const std::string& path) override;
-    int currentDirectory(std::string& path) override;
-    int listDirectory(const std::string& dir, std::vector<core::DirEntry>& entries) override;
+    void inject(Fault fault) { faults_.push_back({std::move(fault), 0}); }
+    // Every `call` with a path that ends in `suffix` fails with `error`.
+    void fail(Call call, std::string suffix, int error) {
+        inject({.call = call, .match = std::move(suffix), .error = error});
+    }
+    // How many calls of this kind were made (Any: of every kind).
+    int calls(Call call) const;
+
+    core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override;
+    core::Result changeDirectory(int dir) override;
+    core::Outcome<std::string> currentDirectory() override;
+    core::Outcome<std::vector<core::DirEntry>> listDirectory(int dir) override;
+    core::Result renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) override;
+    core::Result renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) override;
+    core::Result link(int fromDir, const std::string& from, int toDir, const std::string& to) override;
+    core::Result unlink(int dir, const std::string& name) override;
+    core::Outcome<core::FileId> identify(int dir, const std::string& name) override;
+    core::Result createExclusive(int dir, const std::string& name) override;
 
 private:
-    int injected(Call call, const std::string& path) const;
-    struct Fault {
-        Fault(Call c, std::string s, int e) : call(c), suffix(std::move(s)), error(e) {}
-        Call call;
-        std::string suffix;
-        int error;
+    struct Armed {
+        Fault fault;
+        int seen;  // matching calls so far
     };
-    std::vector<Fault> faults_;
+    // The fault that this call meets, if any; counts the call for every
+    // fault it matches.
+    const Fault* firing(Call call, const std::vector<std::string>& paths);
+    // Runs `real` unless a fault fires; `paths` names the call's paths, asked
+    // only when there are faults to match.
+    template <class Paths, class Real>
+    auto intercept(Call call, Paths paths, Real real) -> decltype(real());
+
+    std::vector<Armed> faults_;
+    std::map<Call, int> calls_;
 };
 
 }  // namespace test
