@@ -22,6 +22,7 @@ using test::MountedVolume;
 using test::RecordingDialog;
 using test::VolumeKind;
 using Names = std::vector<std::string>;
+using Call = test::FaultyFileSystem::Call;
 
 core::FileSystem& fs = core::SystemFileSystem();
 
@@ -91,6 +92,63 @@ protected:
     std::string dir;
 };
 
+// Names that a camera card may be unable to store, and whether each kind
+// stores them: FAT through fusefat takes ASCII long names only.
+struct NameCase {
+    const char* what;
+    std::string header;
+    bool fatStores;
+    bool exFatStores;
+};
+
+const NameCase kHeaders[] = {
+    {"colon", "a:b_", false, false},
+    {"star and backslash", "*\\", false, false},
+    {"umlaut", "M\xc3\xbcnchen_", false, true},
+    {"too long with the header", std::string(252, 'h'), false, false},
+};
+
+TEST_P(CardVolumeTest, AHeaderTheVolumeCannotStoreLeavesEveryFileIntact) {
+    for (const NameCase& name : kHeaders) {
+        SCOPED_TRACE(name.what);
+        useFreshDirectory();
+        addFile("a.jpg");
+        core::DirectoryListing list = listing();
+        RecordingDialog dialog;
+        const core::RenameReport report = core::PrefixAll({fs, dialog}, list, name.header);
+        const bool stores = GetParam() == VolumeKind::Fat ? name.fatStores : name.exFatStores;
+        if (stores) {
+            EXPECT_EQ(report.renamed, 1u);
+            EXPECT_EQ(allEntries(), Names{name.header + "a.jpg"});
+            EXPECT_EQ(content(name.header + "a.jpg"), "a.jpg");
+        } else {
+            EXPECT_EQ(report.failed, 1u);
+            EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
+            EXPECT_EQ(allEntries(), Names{"a.jpg"});
+            EXPECT_EQ(content("a.jpg"), "a.jpg");
+        }
+    }
+}
+
+TEST_P(CardVolumeTest, ASingleRenameToANameTheVolumeCannotStoreKeepsTheFile) {
+    addFile("a.jpg");
+    core::DirectoryListing list = listing();
+    core::SharedState state;
+    core::BeginRename(state, list.FullPath("a.jpg"));
+    state.NewName = "\xc3\xa9t\xc3\xa9.jpg";  // "été.jpg", typed as a bare name
+    RecordingDialog dialog;
+    const core::RenameReport report = core::ConfirmRename({fs, dialog}, state, list);
+    if (GetParam() == VolumeKind::Fat) {
+        EXPECT_EQ(report.failed, 1u);
+        EXPECT_EQ(dialog.texts, Names{"Error renaming file!"});
+        EXPECT_EQ(allEntries(), Names{"a.jpg"});
+        EXPECT_EQ(content("a.jpg"), "a.jpg");
+    } else {
+        EXPECT_EQ(report.renamed, 1u);
+        EXPECT_EQ(content("\xc3\xa9t\xc3\xa9.jpg"), "a.jpg");
+    }
+}
+
 TEST_P(CardVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
     addFile("a.jpg");
     addFile("b.jpg");
@@ -125,6 +183,46 @@ TEST_P(CardVolumeTest, ACaseOnlyAmendShowsTheNewSpellingOfEveryFile) {
     EXPECT_TRUE(dialog.texts.empty());
     EXPECT_EQ(allEntries(), (Names{"img_0001.JPG", "img_0002.JPG", "img_0003.JPG"}));
     EXPECT_EQ(content("img_0003.JPG"), "IMG_0003.JPG");
+}
+
+// The directory is read once for the whole batch, not once per file, to
+// tell a change of letter case from a name taken by another file.
+TEST_P(CardVolumeTest, ACaseOnlyAmendReadsTheDirectoryOnce) {
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG", "IMG_0004.JPG"}) addFile(name);
+    test::FaultyFileSystem counting;
+    core::DirectoryListing list;
+    ASSERT_TRUE(test::ReadInto(counting, dir, list).ok());
+    const int before = counting.calls(Call::ListDirectory);
+    RecordingDialog dialog;
+    EXPECT_EQ(core::ReplaceFirstInAll({counting, dialog}, list, "IMG", "img").renamed, 4u);
+    EXPECT_EQ(counting.calls(Call::ListDirectory) - before, 2);  // the batch's look, and the list re-read
+}
+
+// Another program creates a file under the new name just before the n-th
+// call of the engine that touches that name: what it created stays, and so
+// does the renamed file.
+TEST_P(CardVolumeTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
+    test::FaultyFileSystem racing;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE("newcomer before call " + std::to_string(n));
+        const std::string from = "a" + std::to_string(n) + ".jpg";
+        const std::string to = "b" + std::to_string(n) + ".jpg";
+        addFile(from);
+        bool newcomer = false;
+        test::FaultyFileSystem::Fault fault;
+        fault.match = to;
+        fault.nth = n;
+        fault.times = 1;
+        fault.before = [&] { newcomer = test::AddNewcomer(at(to)); };
+        racing.inject(fault);
+        const core::Result result =
+            core::RenameFile(racing, core::kCurrentDirectory, at(from), core::kCurrentDirectory, at(to));
+        EXPECT_EQ(content(to), newcomer ? "newcomer" : from);
+        if (newcomer) {
+            EXPECT_EQ(content(from), from);
+        }
+        EXPECT_EQ(result.ok(), !newcomer);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardVolumeTest, testing::Values(VolumeKind::Fat, VolumeKind::ExFat),

@@ -1,5 +1,6 @@
 #include "mounted_volume.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,13 @@ bool CurrentDirectoryIsBelow(const std::string& path) {
 }
 
 }  // namespace
+
+bool AddNewcomer(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    const bool made = fd >= 0 && ::write(fd, "newcomer", 8) == 8;
+    if (fd >= 0) ::close(fd);
+    return made;
+}
 
 const char* NameOf(VolumeKind kind) { return kind == VolumeKind::Fat ? "FAT" : "exFAT"; }
 

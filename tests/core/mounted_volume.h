@@ -49,4 +49,9 @@ private:
     int directories_ = 0;
 };
 
+// Creates `path` as another program would that takes care never to replace
+// a file: only where the name is free (O_EXCL). The file holds "newcomer".
+// Whether it could.
+bool AddNewcomer(const std::string& path);
+
 }  // namespace test
