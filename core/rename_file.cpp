@@ -48,6 +48,12 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
                       [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), FoldAscii);
+    return folded;
+}
+
 // Errors by which link() says that the file system has no hard links.
 bool MeansNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
@@ -76,19 +82,26 @@ Result Renamer::rename(int fromDir, const std::string& from, int toDir, const st
     strandedAs_.reset();
     const Place source{fromDir, from};
     const Place target{toDir, to};
+    // Where names are reserved (FAT and exFAT through FUSE, case-insensitive)
+    // a change of letter case would only find its new name taken.
+    if (way_ == Way::Reservation && changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
     const Result result = renameOnce(source, target);
     if (result.ok()) renamed(source, target);
-    if (result.error() != EEXIST || !InSameDirectory(fs_, fromDir, from, toDir, to)) return result;
+    if (result.error() != EEXIST) return result;
 
     // The new name exists. It may be the file itself: the same entry (a
     // rename onto its own name, which changes nothing), or the same entry
     // spelled in another letter case on a case-insensitive file system.
-    const std::string_view oldName = FileNamePart(from);
-    const std::string_view newName = FileNamePart(to);
-    if (oldName == newName) return Result();
-    if (EqualIgnoringAsciiCase(oldName, newName) && !holdsExactly(toDir, to))
-        return renameThroughTemporary(source, target);
+    if (FileNamePart(from) == FileNamePart(to) && InSameDirectory(fs_, fromDir, from, toDir, to)) return Result();
+    if (changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
     return result;
+}
+
+bool Renamer::changesCaseOnly(Place from, Place to) {
+    const std::string_view oldName = FileNamePart(from.name);
+    const std::string_view newName = FileNamePart(to.name);
+    return oldName != newName && EqualIgnoringAsciiCase(oldName, newName) &&
+           InSameDirectory(fs_, from.dir, from.name, to.dir, to.name) && !holdsExactly(to.dir, to.name);
 }
 
 Result Renamer::renameOnce(Place from, Place to) {
@@ -223,7 +236,11 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
         const std::string temporaryPath = InDirectory(directory, temporaryName);
         const Place temporary{to.dir, temporaryPath};
-        const Result first = renameOnce(from, temporary);
+        Result first(EEXIST);
+        if (way_ != Way::Reservation || !inOwnDirectory(temporary) || ownNames() == nullptr)
+            first = renameOnce(from, temporary);
+        else if (!ownNames()->holdsInAnyCase(temporaryName))
+            first = renameToUnusedName(from, temporary);
         if (first.error() == EEXIST) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
@@ -244,19 +261,34 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
     return Result(EEXIST);
 }
 
+// Where names have to be reserved, reserving the temporary name as well would
+// double the cost of a change of letter case. The temporary name is one that
+// no file of the directory bears in any letter case, as read for this
+// operation, and that no other program has a reason to make; the checks
+// after the rename confirm where the file went.
+Result Renamer::renameToUnusedName(Place from, Place to) {
+    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
+    if (!source.ok()) return source.result();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
+        if (tookEffect(from, to, source.value())) return Result();
+        if (result.ok()) return Result(EIO);  // told done, but the file is not there
+        if (result.error() != EINTR) return result;
+        // Interrupted before it was carried out: safe to ask again while the
+        // file is where it was and the name still free.
+        if (!Is(fs_.identify(from.dir, from.name), source.value()) || !IsMissing(fs_.identify(to.dir, to.name)))
+            return result;
+    }
+    return Result(EINTR);
+}
+
 bool Renamer::holdsExactly(int dir, const std::string& name) {
-    const std::string directory = DirectoryPart(name);
-    if (dir == dir_ && directory == ".") {
-        if (!names_) {
-            const Outcome<std::vector<DirEntry>> entries = fs_.listDirectory(dir_);
-            if (!entries.ok()) return true;  // unsure: assume the name is taken
-            names_.emplace();
-            for (const DirEntry& entry : entries.value()) names_->insert(entry.name);
-        }
-        return names_->contains(std::string(FileNamePart(name)));
+    if (dir == dir_ && DirectoryPart(name) == ".") {
+        const NameSet* names = ownNames();
+        return names == nullptr || names->holdsExactly(std::string(FileNamePart(name)));  // unsure: taken
     }
     // A directory other than the Renamer's: read once for this name.
-    const Outcome<UniqueFd> open = fs_.openDirectory(dir, directory);
+    const Outcome<UniqueFd> open = fs_.openDirectory(dir, DirectoryPart(name));
     if (!open.ok()) return true;
     const Outcome<std::vector<DirEntry>> entries = fs_.listDirectory(open.value().get());
     if (!entries.ok()) return true;
@@ -265,11 +297,35 @@ bool Renamer::holdsExactly(int dir, const std::string& name) {
                        [wanted](const DirEntry& entry) { return entry.name == wanted; });
 }
 
+const Renamer::NameSet* Renamer::ownNames() {
+    if (!names_) {
+        const Outcome<std::vector<DirEntry>> entries = fs_.listDirectory(dir_);
+        if (!entries.ok()) return nullptr;
+        names_.emplace();
+        for (const DirEntry& entry : entries.value()) names_->insert(entry.name);
+    }
+    return &*names_;
+}
+
+bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && DirectoryPart(place.name) == "."; }
+
 void Renamer::renamed(Place from, Place to) {
     if (!names_) return;
-    if (from.dir == dir_ && DirectoryPart(from.name) == ".") names_->erase(std::string(FileNamePart(from.name)));
-    if (to.dir == dir_ && DirectoryPart(to.name) == ".") names_->insert(std::string(FileNamePart(to.name)));
+    if (inOwnDirectory(from)) names_->erase(std::string(FileNamePart(from.name)));
+    if (inOwnDirectory(to)) names_->insert(std::string(FileNamePart(to.name)));
 }
+
+void Renamer::NameSet::insert(const std::string& name) {
+    if (exact_.insert(name).second) folded_.insert(Folded(name));
+}
+
+void Renamer::NameSet::erase(const std::string& name) {
+    if (exact_.erase(name) == 0) return;
+    const auto folded = folded_.find(Folded(name));
+    if (folded != folded_.end()) folded_.erase(folded);
+}
+
+bool Renamer::NameSet::holdsInAnyCase(const std::string& name) const { return folded_.contains(Folded(name)); }
 
 std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
     std::string text = std::string(oldName) + " cannot be renamed";

@@ -39,6 +39,20 @@ public:
 
 private:
     enum class Way { Unknown, NoReplaceFlag, HardLink, Reservation };
+
+    // File names, as they are and with their ASCII letters folded.
+    class NameSet {
+    public:
+        void insert(const std::string& name);
+        void erase(const std::string& name);
+        bool holdsExactly(const std::string& name) const { return exact_.contains(name); }
+        bool holdsInAnyCase(const std::string& name) const;
+
+    private:
+        std::unordered_set<std::string> exact_;
+        std::unordered_multiset<std::string> folded_;
+    };
+
     struct Place {
         int dir;
         const std::string& name;
@@ -56,9 +70,18 @@ private:
     Result remove(Place place, const FileId& expected);
     // Whether the file `source` has left `from` and is under `to`.
     bool tookEffect(Place from, Place to, const FileId& source);
+    // Whether `to` is `from` with only the case of letters changed, in a
+    // directory that holds no other file of that spelling.
+    bool changesCaseOnly(Place from, Place to);
     Result renameThroughTemporary(Place from, Place to);
+    // Renames to a name that the names read hold in no letter case.
+    Result renameToUnusedName(Place from, Place to);
     // Whether the directory holds `name` in exactly this spelling.
     bool holdsExactly(int dir, const std::string& name);
+    // The names of the Renamer's directory, read at the first call; null
+    // when they cannot be read.
+    const NameSet* ownNames();
+    bool inOwnDirectory(Place place) const;
     // Keeps the names read by holdsExactly up to date.
     void renamed(Place from, Place to);
 
@@ -67,7 +90,7 @@ private:
     Way way_ = Way::Unknown;
     // The names of the directory, read once at the first change of letter
     // case and kept up to date with the renames made since.
-    std::optional<std::unordered_set<std::string>> names_;
+    std::optional<NameSet> names_;
     std::optional<std::string> strandedAs_;
 };
 

@@ -225,6 +225,28 @@ TEST_P(CardVolumeTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
     }
 }
 
+// A file appears under the new name between the two steps of a change of
+// letter case, and so takes the old name's place as well: the file stays
+// in the list under its temporary name, and the dialog says which.
+TEST_P(CardVolumeTest, ACaseOnlyChangeThatCannotFinishNorGoBackIsNamed) {
+    addFile("IMG_1.JPG");
+    addFile("IMG_2.JPG");
+    test::FaultyFileSystem racing;
+    test::FaultyFileSystem::Fault fault;
+    fault.match = "img_2.JPG";
+    fault.times = 1;
+    fault.before = [&] { EXPECT_TRUE(test::AddNewcomer(at("img_2.JPG"))); };
+    racing.inject(fault);
+    core::DirectoryListing list = listing();
+    RecordingDialog dialog;
+    const core::RenameReport report = core::ReplaceFirstInAll({racing, dialog}, list, "IMG", "img");
+    EXPECT_EQ(report.renamed, 1u);
+    EXPECT_EQ(dialog.texts, Names{"IMG_2.JPG cannot be renamed, it is now named IMG_2.JPG-rename-1"});
+    EXPECT_EQ(list.Names, (Names{"img_1.JPG", "img_2.JPG", "IMG_2.JPG-rename-1"}));
+    EXPECT_EQ(content("IMG_2.JPG-rename-1"), "IMG_2.JPG");
+    EXPECT_EQ(content("img_2.JPG"), "newcomer");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, CardVolumeTest, testing::Values(VolumeKind::Fat, VolumeKind::ExFat),
                          [](const auto& info) { return std::string(test::NameOf(info.param)); });
 
