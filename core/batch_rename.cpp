@@ -17,30 +17,67 @@ std::size_t FindFirst(std::string_view name, std::string_view word) {
 
 bool Contains(std::string_view name, std::string_view word) { return FindFirst(name, word) != std::string_view::npos; }
 
-// Whether the cause of a failed rename is one that every remaining file of
-// the batch would meet too, so that going on would only repeat the dialog.
-bool EveryFileWouldFail(FileSystem& fs, const DirectoryListing& listing, const std::string& oldName, Result failure) {
-    switch (failure.error()) {
-        case EROFS:   // a read-only volume or a write-protected card
-        case EACCES:  // a directory that cannot be written
-        case ENOSPC:  // a full volume
-        case EDQUOT:
-        case ENOTDIR:  // the new name's directory is a file
-            return true;
-        case ENOENT:  // the new name's directory is missing, unless the file itself has gone
-            return fs.identify(listing.DirFd(), oldName).ok();
-        default:
-            return false;
+// What a batch knows of its new names before it starts.
+struct BatchShape {
+    bool everyNameRefused = false;  // the first failure stops the batch, whatever its cause
+    bool oneDirectory = true;       // every new name lies in the same directory
+};
+
+// Tells whether the cause of a failed rename is one that every remaining
+// file of the batch would meet too, so that going on would only repeat the
+// dialog.
+class FailureJudge {
+public:
+    FailureJudge(FileSystem& fs, const DirectoryListing& listing, BatchShape shape)
+        : fs_(fs), listing_(listing), shape_(shape) {}
+
+    bool everyFileWouldFail(const std::string& oldName, Result failure) {
+        if (shape_.everyNameRefused) return true;
+        switch (failure.error()) {
+            case EROFS:   // a read-only volume or a write-protected card
+            case EACCES:  // a directory that cannot be written
+            case ENOSPC:  // a full volume
+            case EDQUOT:
+            case EIO:  // a card pulled out, a volume that fails
+            case ENODEV:
+            case ENOTCONN:  // a FUSE volume whose daemon has gone
+            case EBADF:     // a listing that was never read
+                return true;
+            case ENOTDIR:  // the new name's directory is a file
+                return shape_.oneDirectory;
+            case ENOENT:  // the new name's directory is missing, or the file has gone, or all of them
+                if (fs_.identify(listing_.DirFd(), oldName).ok()) return shape_.oneDirectory;
+                return directoryGone();
+            default:
+                return false;
+        }
     }
-}
+
+private:
+    // Whether the listed directory itself has been removed; asked once, as a
+    // batch may meet many files that have gone one by one.
+    bool directoryGone() {
+        if (!directoryAsked_) {
+            directoryAsked_ = true;
+            directoryGone_ = fs_.listDirectory(listing_.DirFd()).result().error() == ENOENT;
+        }
+        return directoryGone_;
+    }
+
+    FileSystem& fs_;
+    const DirectoryListing& listing_;
+    BatchShape shape_;
+    bool directoryAsked_ = false;
+    bool directoryGone_ = false;
+};
 
 // Renames the names of `names` that `newNameOf` gives a new name for, in
-// order, then re-reads the listing. `sharedFailure` marks a failure that
-// stops the batch whatever its cause.
+// order, then re-reads the listing.
 template <class NewNameOf>
-RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf newNameOf, bool sharedFailure) {
+RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf newNameOf, BatchShape shape) {
     // The names as they stand now; the listing is re-read only at the end.
     const std::vector<std::string>& names = listing.Names;
+    FailureJudge judge(services.fs, listing, shape);
     RenameReport report;
     Renamer renamer(services.fs, listing.DirFd());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -51,7 +88,7 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
                 ++report.renamed;
             } else {
                 ++report.failed;
-                if (sharedFailure || EveryFileWouldFail(services.fs, listing, names[i], result)) {
+                if (judge.everyFileWouldFail(names[i], result)) {
                     report.stoppedBy = result;
                     break;
                 }
@@ -67,9 +104,10 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
 
 RenameReport PrefixAll(Services services, DirectoryListing& listing, const std::string& header) {
     // A header whose file-name part starts with "." would hide every file.
-    const bool hidesEveryName = FileNamePart(header).starts_with('.');
+    // Every new name lies in the header's directory.
+    const BatchShape shape{.everyNameRefused = FileNamePart(header).starts_with('.'), .oneDirectory = true};
     return RenameEach(
-        services, listing, [&header](const std::string& name) { return std::optional(header + name); }, hidesEveryName);
+        services, listing, [&header](const std::string& name) { return std::optional(header + name); }, shape);
 }
 
 std::string ReplaceFirst(std::string_view name, std::string_view word, std::string_view replacement) {
@@ -94,7 +132,9 @@ RenameReport ReplaceFirstInAll(Services services, DirectoryListing& listing, con
             if (!Contains(name, word)) return std::nullopt;  // passed over silently
             return ReplaceFirst(name, word, replacement);
         },
-        false);
+        // A replacement with "/" puts each name in a directory made of its
+        // own text before the word.
+        BatchShape{.oneDirectory = replacement.find('/') == std::string::npos});
 }
 
 }  // namespace core

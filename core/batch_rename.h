@@ -3,8 +3,9 @@
 // replaced in every name. Both rename in list order, report each file that
 // cannot be renamed and go on, and re-read the listing at the end. A failure
 // whose cause every remaining file shares (a read-only or full volume, a
-// directory that cannot be written, a new name's directory that is missing,
-// a header that would hide every file) stops the batch after its one dialog.
+// volume that has gone or fails, a directory that cannot be written or has
+// been removed, a new name's directory that is missing or a file, a header
+// that would hide every file) stops the batch after its one dialog.
 
 #include <string>
 #include <string_view>

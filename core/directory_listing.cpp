@@ -30,6 +30,35 @@ Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, int dir, Entry
     return names;
 }
 
+// Opens the directory `path`. A path longer than the kernel takes in one
+// call (PATH_MAX) is opened a stretch at a time, each stretch relative to
+// the directory the one before it opened.
+Outcome<UniqueFd> OpenDirectoryPath(FileSystem& fs, const std::string& path) {
+    Outcome<UniqueFd> whole = fs.openDirectory(kCurrentDirectory, path);
+    if (whole.ok() || whole.result().error() != ENAMETOOLONG) return whole;
+    constexpr std::size_t kStretch = 2048;  // well below PATH_MAX, far above NAME_MAX
+    UniqueFd at;
+    std::size_t begin = 0;
+    if (path.starts_with('/')) {
+        Outcome<UniqueFd> root = fs.openDirectory(kCurrentDirectory, "/");
+        if (!root.ok()) return root;
+        at = std::move(root).value();
+    }
+    while (begin < path.size()) {
+        std::size_t end = std::min(begin + kStretch, path.size());
+        if (end < path.size()) end = path.rfind('/', end);
+        if (end == std::string::npos || end < begin) return Result(ENAMETOOLONG);  // a name longer than a stretch
+        if (end > begin) {
+            Outcome<UniqueFd> next =
+                fs.openDirectory(at ? at.get() : kCurrentDirectory, path.substr(begin, end - begin));
+            if (!next.ok()) return next;
+            at = std::move(next).value();
+        }
+        begin = end + 1;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::string DirectoryListing::FullPath(std::string_view name) const {
@@ -51,7 +80,7 @@ bool NameLess(std::string_view a, std::string_view b) {
 }
 
 Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory) {
-    Outcome<UniqueFd> opened = fs.openDirectory(kCurrentDirectory, directory);
+    Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
     if (!opened.ok()) return opened.result();
     auto handle = std::make_shared<const UniqueFd>(std::move(opened).value());
     Outcome<std::vector<std::string>> names = ReadSortedNames(fs, handle->get(), EntryKind::File);
@@ -74,7 +103,7 @@ Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
 }
 
 Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory) {
-    const Outcome<UniqueFd> opened = fs.openDirectory(kCurrentDirectory, directory);
+    const Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
     if (!opened.ok()) return opened.result();
     return ReadSortedNames(fs, opened.value().get(), EntryKind::Directory);
 }

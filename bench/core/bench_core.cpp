@@ -86,18 +86,32 @@ void PlainRenames(const std::string& dir, const std::vector<std::string>& names,
     }
 }
 
-void Report(const char* name, double project, double baseline) {
-    std::printf("%s %.4f %.4f %.2f\n", name, project, baseline, project / baseline);
+// The least the kernel can do: the same renames, each relative to the
+// directory held open.
+void DirFdRenames(const std::string& dir, const std::vector<std::string>& names,
+                  const std::function<std::string(const std::string&)>& newName) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const std::string& name : names)
+        if (::renameat2(fd, name.c_str(), fd, newName(name).c_str(), RENAME_NOREPLACE) != 0) std::perror("renameat2");
+    ::close(fd);
 }
 
-// Best of kRounds for each side, the two sides taking turns.
-void Compare(const char* name, const std::function<double()>& project, const std::function<double()>& baseline) {
-    double bestProject = 1e9, bestBaseline = 1e9;
+void Report(const std::string& name, double project, double baseline) {
+    std::printf("%s %.4f %.4f %.2f\n", name.c_str(), project, baseline, project / baseline);
+}
+
+// Best of kRounds for each side, the sides taking turns. Each baseline gives
+// one line, named `name` followed by its suffix.
+void Compare(const char* name, const std::function<double()>& project,
+             const std::vector<std::pair<std::string, std::function<double()>>>& baselines) {
+    double bestProject = 1e9;
+    std::vector<double> bestBaselines(baselines.size(), 1e9);
     for (int round = 0; round < kRounds; ++round) {
         bestProject = std::min(bestProject, project());
-        bestBaseline = std::min(bestBaseline, baseline());
+        for (std::size_t i = 0; i < baselines.size(); ++i)
+            bestBaselines[i] = std::min(bestBaselines[i], baselines[i].second());
     }
-    Report(name, bestProject, bestBaseline);
+    for (std::size_t i = 0; i < baselines.size(); ++i) Report(name + baselines[i].first, bestProject, bestBaselines[i]);
 }
 
 }  // namespace
@@ -120,12 +134,12 @@ int main() {
     NullDialog dialog;
     core::DirectoryListing listing;
 
-    Compare(
-        "ReadListing", [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
-        [&] { return Seconds([&] { PlainListing(dir); }); });
+    Compare("ReadListing", [&] { return Seconds([&] { listing = core::ReadListing(fs, dir).value(); }); },
+            {{"", [&] { return Seconds([&] { PlainListing(dir); }); }}});
 
     // Each round puts one more letter in front: the project with "P", the
-    // plain loop with "B", so both always rename names of the same length.
+    // plain loops with "B" and "D", so all always rename names of the same
+    // length.
     Compare(
         "PrefixAll",
         [&] {
@@ -134,11 +148,17 @@ int main() {
                 core::Ignore(core::PrefixAll({fs, dialog}, listing, "P").stoppedBy, "timed on files that all rename");
             });
         },
-        [&] {
-            const auto names = PlainListing(dir);
-            return Seconds([&] { PlainRenames(dir, names, [](const std::string& n) { return "B" + n; }); });
-        });
+        {{"",
+          [&] {
+              const auto names = PlainListing(dir);
+              return Seconds([&] { PlainRenames(dir, names, [](const std::string& n) { return "B" + n; }); });
+          }},
+         {"_vs_dirfd", [&] {
+              const auto names = PlainListing(dir);
+              return Seconds([&] { DirFdRenames(dir, names, [](const std::string& n) { return "D" + n; }); });
+          }}});
 
+    // The word goes round: IMG to GMI (the project), GMI to MGI, MGI to IMG.
     Compare(
         "ReplaceFirstInAll",
         [&] {
@@ -148,12 +168,19 @@ int main() {
                              "timed on files that all rename");
             });
         },
-        [&] {
-            const auto names = PlainListing(dir);
-            return Seconds([&] {
-                PlainRenames(dir, names, [](const std::string& n) { return core::ReplaceFirst(n, "GMI", "IMG"); });
-            });
-        });
+        {{"",
+          [&] {
+              const auto names = PlainListing(dir);
+              return Seconds([&] {
+                  PlainRenames(dir, names, [](const std::string& n) { return core::ReplaceFirst(n, "GMI", "MGI"); });
+              });
+          }},
+         {"_vs_dirfd", [&] {
+              const auto names = PlainListing(dir);
+              return Seconds([&] {
+                  DirFdRenames(dir, names, [](const std::string& n) { return core::ReplaceFirst(n, "MGI", "IMG"); });
+              });
+          }}});
 
     listing = {};
     const long long before = heapNow;

@@ -1,9 +1,12 @@
 #include "core/batch_rename.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "test_support.h"
 
@@ -184,5 +187,158 @@ TEST_F(ReplaceFirstInAllTest, AWordReplacedByItselfKeepsEveryName) {
     EXPECT_TRUE(dialog.texts.empty());
     EXPECT_EQ(dir.entries(), Names{"May01_a.jpg"});
 }
+
+// Fault paths of the batches: which failures end a batch after one dialog
+// (a cause every remaining file shares) and which are told file by file.
+namespace storms {
+
+using Call = FaultyFileSystem::Call;
+
+// A listed directory of `count` files f00.jpg, f01.jpg, ...
+struct Batch {
+    explicit Batch(int count) {
+        for (int i = 0; i < count; ++i) dir.addFile((i < 10 ? "f0" : "f") + std::to_string(i) + ".jpg");
+        EXPECT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
+    }
+    core::Services services() { return {fs, dialog}; }
+    ScratchDir dir;
+    FaultyFileSystem fs;
+    RecordingDialog dialog;
+    DirectoryListing listing;
+};
+
+TEST(Storms, ACauseEveryFileSharesStopsTheBatchAfterOneDialog) {
+    const std::pair<int, const char*> causes[] = {
+        {EROFS, "read-only volume"},   {EACCES, "directory not writable"}, {ENOSPC, "volume full"},
+        {EDQUOT, "quota used up"},     {EIO, "card pulled out"},           {ENODEV, "card pulled out"},
+        {ENOTCONN, "FUSE mount gone"},
+    };
+    for (const auto& [error, what] : causes) {
+        for (bool prefix : {true, false}) {
+            Batch batch(5);
+            batch.fs.fail(Call::RenameNoReplace, "", error);
+            const core::RenameReport report = prefix
+                                                  ? core::PrefixAll(batch.services(), batch.listing, "H_")
+                                                  : core::ReplaceFirstInAll(batch.services(), batch.listing, "f", "g");
+            EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"}) << what;
+            EXPECT_EQ(report.stoppedBy.error(), error) << what;
+            EXPECT_EQ(report.failed, 1u) << what;
+            EXPECT_EQ(batch.fs.calls(Call::RenameNoReplace), 1) << what;
+            EXPECT_EQ(batch.listing.Count(), 5u) << what;
+        }
+    }
+}
+
+TEST(Storms, AFailureOfOneFileIsToldAndTheBatchGoesOn) {
+    const std::pair<int, const char*> causes[] = {
+        {EEXIST, "name taken"},
+        {EPERM, "immutable file"},
+        {ENAMETOOLONG, "new name too long"},
+        {EBUSY, "file in use"},
+    };
+    for (const auto& [error, what] : causes) {
+        Batch batch(3);
+        batch.fs.fail(Call::RenameNoReplace, "/f01.jpg", error);
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg cannot be renamed"}) << what;
+        EXPECT_FALSE(report.stopped()) << what;
+        EXPECT_EQ(report.renamed, 2u) << what;
+        EXPECT_EQ(batch.listing.Names, (Names{"f01.jpg", "H_f00.jpg", "H_f02.jpg"})) << what;
+    }
+}
+
+TEST(Storms, ANameTheVolumeCannotStoreIsToldAndTheBatchGoesOn) {
+    Batch batch(3);  // as FAT refuses a name: no flag, no links, EINVAL
+    batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+    batch.fs.fail(Call::Link, "", EPERM);
+    batch.fs.fail(Call::RenamePlain, "/f01.jpg", EINVAL);
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+    EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg cannot be renamed"});
+    EXPECT_EQ(report.renamed, 2u);
+}
+
+TEST(Storms, AHeaderThatWouldHideEveryFileIsRefusedOnce) {
+    for (const char* header : {".", ".H_", "sub/.H_"}) {
+        Batch batch(4);
+        batch.dir.addDir("sub");
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, header);
+        EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"}) << header;
+        EXPECT_EQ(report.stoppedBy.error(), EINVAL) << header;
+        EXPECT_EQ(batch.fs.calls(Call::RenameNoReplace), 0) << header;
+        EXPECT_EQ(batch.dir.entries(), (Names{"f00.jpg", "f01.jpg", "f02.jpg", "f03.jpg", "sub"})) << header;
+    }
+}
+
+TEST(Storms, ANewNamesDirectoryThatIsAFileStopsTheBatch) {
+    Batch batch(3);
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "f02.jpg/");
+    EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"});
+    EXPECT_EQ(report.stoppedBy.error(), ENOTDIR);
+    EXPECT_EQ(batch.dir.entries(), (Names{"f00.jpg", "f01.jpg", "f02.jpg"}));
+}
+
+TEST(Storms, AHeaderIntoASubdirectoryNeverTakesANameThere) {
+    Batch batch(2);
+    batch.dir.addDir("sub");
+    std::ofstream(batch.dir / "sub/f00.jpg") << "kept";
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "sub/");
+    EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"});
+    EXPECT_FALSE(report.stopped());
+    EXPECT_EQ(batch.dir.entries("sub"), (Names{"f00.jpg", "f01.jpg"}));
+    EXPECT_EQ(batch.dir.content("sub/f00.jpg"), "kept");
+    EXPECT_EQ(batch.dir.content("f00.jpg"), "f00.jpg");
+}
+
+// A replacement with "/" gives each name a directory of its own: one that is
+// missing fails that file alone.
+TEST(Storms, AReplacementIntoDirectoriesOfTheirOwnFailsFileByFile) {
+    Batch batch(0);
+    for (const char* name : {"a-1.jpg", "b-1.jpg", "c-1.jpg"}) batch.dir.addFile(name);
+    batch.dir.addDir("b");
+    batch.dir.addDir("c");
+    ASSERT_TRUE(core::RefreshList(batch.fs, batch.listing).ok());
+    const core::RenameReport report = core::ReplaceFirstInAll(batch.services(), batch.listing, "-", "/");
+    EXPECT_EQ(batch.dialog.texts, Names{"a-1.jpg cannot be renamed"});
+    EXPECT_EQ(report.renamed, 2u);
+    EXPECT_EQ(batch.dir.entries("b"), Names{"1.jpg"});
+    EXPECT_EQ(batch.dir.entries("c"), Names{"1.jpg"});
+}
+
+TEST(Storms, ADirectoryRemovedWhileListedStopsTheBatch) {
+    ScratchDir scratch;
+    scratch.addDir("card");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) scratch.addFile("card/" + std::string(name));
+    FaultyFileSystem fs;
+    RecordingDialog dialog;
+    DirectoryListing listing;
+    ASSERT_TRUE(test::ReadInto(fs, scratch / "card", listing).ok());
+    ASSERT_EQ(std::system(("cd / && rm -r '" + scratch / "card" + "'").c_str()), 0);
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "H_");
+    EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
+    EXPECT_EQ(report.stoppedBy.error(), ENOENT);
+    EXPECT_EQ(report.reread.error(), ENOENT);
+    EXPECT_EQ(listing.Count(), 0u);
+}
+
+TEST(Storms, AParentRenamedDuringTheBatchChangesNothing) {
+    ScratchDir scratch;
+    scratch.addDir("card");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) scratch.addFile("card/" + std::string(name));
+    FaultyFileSystem fs;
+    RecordingDialog dialog;
+    DirectoryListing listing;
+    ASSERT_TRUE(test::ReadInto(fs, scratch / "card", listing).ok());
+    ASSERT_EQ(::chdir("/"), 0);
+    fs.inject({.call = Call::RenameNoReplace, .match = "", .nth = 2, .times = 1, .before = [&] {
+                   ASSERT_EQ(::rename((scratch / "card").c_str(), (scratch / "moved").c_str()), 0);
+               }});
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "H_");
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(report.renamed, 3u);
+    EXPECT_EQ(scratch.entries("moved"), (Names{"H_a.jpg", "H_b.jpg", "H_c.jpg"}));
+    EXPECT_EQ(listing.Names, (Names{"H_a.jpg", "H_b.jpg", "H_c.jpg"}));
+}
+
+}  // namespace storms
 
 }  // namespace

@@ -247,6 +247,27 @@ TEST_P(CardVolumeTest, ACaseOnlyChangeThatCannotFinishNorGoBackIsNamed) {
     EXPECT_EQ(content("img_2.JPG"), "newcomer");
 }
 
+// A write-protected card: a volume of 50 files, mounted read-only. The first
+// failure tells that every file would fail.
+TEST_P(CardVolumeTest, AHeaderRunOnAWriteProtectedCardGivesOneDialog) {
+    test::ScratchDir scratch;
+    MountedVolume card(GetParam(), scratch.path(), 40);
+    ASSERT_TRUE(card.mounted()) << card.problem();
+    dir = card.path();
+    for (int i = 10; i < 60; ++i) addFile("IMG_00" + std::to_string(i) + ".JPG");
+    ASSERT_TRUE(card.remountReadOnly()) << card.problem();
+
+    core::DirectoryListing list;
+    ASSERT_TRUE(test::ReadInto(fs, card.path(), list).ok());
+    RecordingDialog dialog;
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, list, "May01_");
+    EXPECT_EQ(report.renamed, 0u);
+    EXPECT_EQ(report.stoppedBy.error(), EROFS);
+    EXPECT_EQ(dialog.texts, Names{"IMG_0010.JPG cannot be renamed"});
+    ASSERT_EQ(list.Names.size(), 50u);
+    EXPECT_EQ(list.Names.front(), "IMG_0010.JPG");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, CardVolumeTest, testing::Values(VolumeKind::Fat, VolumeKind::ExFat),
                          [](const auto& info) { return std::string(test::NameOf(info.param)); });
 

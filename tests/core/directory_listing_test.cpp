@@ -1,10 +1,14 @@
 #include "core/directory_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "test_support.h"
 
@@ -70,18 +74,110 @@ TEST(ReadListing, AnEmptyDirectoryHasNoFilesAndNoProgramFiles) {
     EXPECT_FALSE(core::HasProgramFiles(listing));
 }
 
-TEST(ReadListing, AFailureLeavesTheListingAsItWas) {
+// A directory that cannot be opened, read or entered, or whose path cannot
+// be told, is not listed at all: neither the listing nor the current
+// directory moves to it.
+TEST(ReadListing, IsAllOrNothing) {
+    using Call = FaultyFileSystem::Call;
+    struct Case {
+        Call call;
+        int error;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Call::OpenDirectory, ENOENT, "a directory that has gone"},
+        {Call::OpenDirectory, EACCES, "mode 0300: no read permission"},
+        {Call::ListDirectory, EIO, "a card pulled out while it is read"},
+        {Call::ChangeDirectory, EACCES, "mode 0600: no search permission"},
+        {Call::CurrentDirectory, ENOENT, "the path cannot be told"},
+    };
+    ScratchDir start, target;
+    start.addFile("start.jpg");
+    target.addFile("a.jpg");
+    for (const Case& c : cases) {
+        DirectoryListing listing;
+        ASSERT_TRUE(test::ReadInto(fs, start.path(), listing).ok());
+        FaultyFileSystem faulty;
+        faulty.fail(c.call, target.path(), c.error);
+        EXPECT_EQ(test::ReadInto(faulty, target.path(), listing).error(), c.error) << c.what;
+        EXPECT_EQ(listing.Directory, start.path()) << c.what;
+        EXPECT_EQ(listing.Names, Names{"start.jpg"}) << c.what;
+        if (c.call != Call::CurrentDirectory) {
+            EXPECT_EQ(CurrentDirectory(), start.path()) << c.what;
+        }
+    }
+}
+
+// Re-reads and listings of sub-directories close what they open.
+TEST(ReadListing, ThousandsOfReReadsUnderALowDescriptorLimitAllSucceed) {
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     ScratchDir dir;
     dir.addFile("a.jpg");
+    dir.addDir("sub");
     DirectoryListing listing;
-    ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
-
-    EXPECT_EQ(test::ReadInto(fs, dir / "missing", listing).error(), ENOENT);
-    FaultyFileSystem faulty;
-    faulty.fail(FaultyFileSystem::Call::ListDirectory, "", EIO);
-    EXPECT_EQ(test::ReadInto(faulty, dir.path(), listing).error(), EIO);
-    EXPECT_EQ(listing.Directory, dir.path());
+    int failures = 0;
+    for (int i = 0; i < 5000; ++i) {
+        failures += !test::ReadInto(fs, dir.path(), listing).ok();
+        failures += !core::RefreshList(fs, listing).ok();
+        failures += !core::ListSubdirectories(fs, dir.path()).ok();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(failures, 0);
     EXPECT_EQ(listing.Names, Names{"a.jpg"});
+}
+
+// A directory deeper than PATH_MAX: made, and later removed, one step at a
+// time relative to its parent, as no path reaches it in one call.
+class DeepDirectory {
+public:
+    explicit DeepDirectory(const ScratchDir& scratch) : top_(scratch / kStep), path_(scratch.path()) {
+        const std::string& step = kStep;
+        int parent = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
+        for (int depth = 0; depth < 25; ++depth) {
+            EXPECT_EQ(::mkdirat(parent, step.c_str(), 0755), 0);
+            const int child = ::openat(parent, step.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(parent);
+            parent = child;
+            path_ += "/" + step;
+        }
+        for (const char* name : {"b.jpg", "a.jpg"}) ::close(::openat(parent, name, O_CREAT | O_WRONLY, 0644));
+        ::close(parent);
+    }
+    ~DeepDirectory() { std::system(("rm -rf '" + top_ + "'").c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    inline static const std::string kStep = std::string(200, 'd');
+    std::string top_;
+    std::string path_;
+};
+
+TEST(ReadListing, ListsAndRenamesInADirectoryDeeperThanPathMax) {
+    ScratchDir scratch;
+    DeepDirectory deep(scratch);
+    ASSERT_GT(deep.path().size(), std::size_t{PATH_MAX});
+    DirectoryListing listing;
+    ASSERT_TRUE(test::ReadInto(fs, deep.path(), listing).ok());
+    EXPECT_EQ(listing.Directory, deep.path());
+    EXPECT_EQ(listing.Names, (Names{"a.jpg", "b.jpg"}));
+    RecordingDialog dialog;
+    EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "a.jpg", "c.jpg").ok());
+    EXPECT_TRUE(core::RefreshList(fs, listing).ok());
+    EXPECT_EQ(listing.Names, (Names{"b.jpg", "c.jpg"}));
+}
+
+TEST(RefreshList, ADirectoryRemovedWhileListedFailsInsteadOfLookingEmpty) {
+    ScratchDir scratch;
+    scratch.addDir("card");
+    DirectoryListing listing;
+    ASSERT_TRUE(test::ReadInto(fs, scratch / "card", listing).ok());
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_EQ(::rmdir((scratch / "card").c_str()), 0);
+    EXPECT_EQ(core::RefreshList(fs, listing).error(), ENOENT);
 }
 
 TEST(NameLess, IgnoresCaseThenDecidesByTheExactBytes) {

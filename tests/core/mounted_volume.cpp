@@ -54,7 +54,7 @@ bool AddNewcomer(const std::string& path) {
 
 const char* NameOf(VolumeKind kind) { return kind == VolumeKind::Fat ? "FAT" : "exFAT"; }
 
-MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes) : parent_(parent) {
+MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes) : kind_(kind), parent_(parent) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         unavailable_ = "/dev/fuse is missing here: no FUSE volume can be mounted";
         return;
@@ -67,66 +67,71 @@ MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int meg
     const std::string mountPoint = parent + "/" + NameOf(kind);
     ::mkdir(mountPoint.c_str(), 0755);
     mountPoint_ = mountPoint;
-    if (kind == VolumeKind::Fat)
-        mountFat(image);
-    else
-        mountExFat(image);
+    if (format(image)) mount(false);
 }
 
-MountedVolume::~MountedVolume() noexcept { unmount(); }
+MountedVolume::~MountedVolume() noexcept {
+    detach();
+    if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
+    if (!loopDevice_.empty()) Run("losetup -d " + Quoted(loopDevice_));
+}
 
-void MountedVolume::mountFat(const std::string& image) {
-    const Ran made = Run("mkfs.fat -F 32 " + Quoted(image));
+bool MountedVolume::remountReadOnly() {
+    if (!mounted()) return false;
+    detach();
+    mount(true);
+    return mounted();
+}
+
+bool MountedVolume::format(const std::string& image) {
+    const bool fat = kind_ == VolumeKind::Fat;
+    const Ran made = Run(fat ? "mkfs.fat -F 32 " + Quoted(image) : "mkfs.exfat " + Quoted(image));
     if (!made.ok) {
-        problem_ = "mkfs.fat failed (is dosfstools installed?): " + FirstLine(made.output);
-        return;
+        problem_ = std::string(fat ? "mkfs.fat failed (is dosfstools installed?): "
+                                   : "mkfs.exfat failed (is exfatprogs installed?): ") +
+                   FirstLine(made.output);
+        return false;
     }
-    const Ran mounted = Run("fusefat -o rw+ " + Quoted(image) + " " + Quoted(mountPoint_));
-    if (!mounted.ok) problem_ = "fusefat failed (is fusefat installed?): " + FirstLine(mounted.output);
-    isMounted_ = mounted.ok;
-}
-
-void MountedVolume::mountExFat(const std::string& image) {
-    const Ran made = Run("mkfs.exfat " + Quoted(image));
-    if (!made.ok) {
-        problem_ = "mkfs.exfat failed (is exfatprogs installed?): " + FirstLine(made.output);
-        return;
+    if (fat) {
+        device_ = image;
+        return true;
     }
     const Ran loop = Run("losetup -f --show " + Quoted(image));
     if (!loop.ok) {
         unavailable_ = "no loop device can be set up here: " + FirstLine(loop.output);
-        return;
+        return false;
     }
-    loopDevice_ = FirstLine(loop.output);
-    const Ran mounted = Run("mount.exfat-fuse " + Quoted(loopDevice_) + " " + Quoted(mountPoint_));
-    if (!mounted.ok) problem_ = "mount.exfat-fuse failed (is exfat-fuse installed?): " + FirstLine(mounted.output);
+    loopDevice_ = device_ = FirstLine(loop.output);
+    return true;
+}
+
+void MountedVolume::mount(bool readOnly) {
+    const std::string where = Quoted(device_) + " " + Quoted(mountPoint_);
+    const bool fat = kind_ == VolumeKind::Fat;
+    const Ran mounted = fat ? Run(std::string("fusefat -o ") + (readOnly ? "ro " : "rw+ ") + where)
+                            : Run(std::string("mount.exfat-fuse ") + (readOnly ? "-o ro " : "") + where);
+    if (!mounted.ok)
+        problem_ = std::string(fat ? "fusefat failed (is fusefat installed?): "
+                                   : "mount.exfat-fuse failed (is exfat-fuse installed?): ") +
+                   FirstLine(mounted.output);
     isMounted_ = mounted.ok;
 }
 
-void MountedVolume::unmount() noexcept {
-    if (isMounted_) {
-        // Reading a listing makes its directory the current one, which would
-        // keep the volume busy.
-        if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
-        const std::string target = Quoted(mountPoint_);
-        // The daemon may still be answering the last calls: try a few times,
-        // then detach the mount lazily.
-        bool done = false;
-        for (int attempt = 0; attempt < 20 && !done; ++attempt) {
-            done = Run("fusermount -u " + target + " || umount " + target).ok;
-            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!done) Run("fusermount -uz " + target + " || umount -l " + target);
-        isMounted_ = false;
+void MountedVolume::detach() noexcept {
+    if (!isMounted_) return;
+    // Reading a listing makes its directory the current one, which would
+    // keep the volume busy.
+    if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
+    const std::string target = Quoted(mountPoint_);
+    // The daemon may still be answering the last calls: try a few times,
+    // then detach the mount lazily.
+    bool done = false;
+    for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+        done = Run("fusermount -u " + target + " || umount " + target).ok;
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!mountPoint_.empty()) {
-        ::rmdir(mountPoint_.c_str());
-        mountPoint_.clear();
-    }
-    if (!loopDevice_.empty()) {
-        Run("losetup -d " + Quoted(loopDevice_));
-        loopDevice_.clear();
-    }
+    if (!done) Run("fusermount -uz " + target + " || umount -l " + target);
+    isMounted_ = false;
 }
 
 std::string MountedVolume::freshDirectory() {

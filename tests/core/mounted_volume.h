@@ -34,13 +34,17 @@ public:
     const std::string& path() const { return mountPoint_; }
     // Makes a new empty directory on the volume and returns its path.
     std::string freshDirectory();
+    // Mounts the volume again, read-only, as a write-protected card.
+    bool remountReadOnly();
 
 private:
-    void mountFat(const std::string& image);
-    void mountExFat(const std::string& image);
-    void unmount() noexcept;
+    bool format(const std::string& image);
+    void mount(bool readOnly);
+    void detach() noexcept;
 
+    VolumeKind kind_;
     std::string parent_;
+    std::string device_;  // what is mounted: the image, or its loop device
     std::string mountPoint_;
     std::string loopDevice_;
     std::string unavailable_;

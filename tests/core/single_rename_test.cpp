@@ -1,6 +1,9 @@
 #include "core/single_rename.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "test_support.h"
 
@@ -107,6 +110,44 @@ TEST_F(ConfirmRenameTest, AnotherFilesNameFailsAndOverwritesNothing) {
     EXPECT_EQ(dialog.texts, Names{"Error renaming file!"});
     EXPECT_EQ(dir.content("IMG_1.JPG"), "IMG_1.JPG");
     EXPECT_EQ(dir.content("IMG_2.JPG"), "IMG_2.JPG");
+}
+
+// The process's current directory plays no part: it is elsewhere in every
+// case, as when a directory could not be entered.
+TEST_F(ConfirmRenameTest, ANewNameIsResolvedInTheListedDirectoryOrKeepsItsAbsolutePath) {
+    ScratchDir elsewhere;
+    dir.addDir("sub");
+    ASSERT_EQ(::chdir(elsewhere.path().c_str()), 0);
+    confirm("beach");
+    core::BeginRename(state, dir / "IMG_2.JPG");
+    confirm("sub/sea");
+    core::BeginRename(state, dir / "beach.JPG");
+    confirm(elsewhere / "moved");
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(dir.entries(), (Names{"sub"}));
+    EXPECT_EQ(dir.entries("sub"), Names{"sea.JPG"});
+    EXPECT_EQ(elsewhere.entries(), Names{"moved.JPG"});
+    EXPECT_EQ(elsewhere.content("moved.JPG"), "IMG_1.JPG");
+}
+
+TEST_F(ConfirmRenameTest, ANameTheListWouldHideIsRefused) {
+    dir.addDir("sub");
+    for (const char* typed : {".JPG", "sub/.JPG"}) {
+        core::BeginRename(state, dir / "IMG_1.JPG");
+        confirm(typed);
+    }
+    EXPECT_EQ(dialog.texts, (Names{"Error renaming file!", "Error renaming file!"}));
+    EXPECT_EQ(dir.entries(), (Names{"IMG_1.JPG", "IMG_2.JPG", "sub"}));
+}
+
+TEST_F(ConfirmRenameTest, AReadOnlyVolumeFailsWithItsDialog) {
+    test::FaultyFileSystem fs;
+    fs.fail(test::FaultyFileSystem::Call::RenameNoReplace, "", EROFS);
+    core::NormalizeNewName(state, dialog, "beach");
+    report = core::ConfirmRename({fs, dialog}, state, listing);
+    EXPECT_EQ(dialog.texts, Names{"Error renaming file!"});
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_EQ(listing.Names, (Names{"IMG_1.JPG", "IMG_2.JPG"}));
 }
 
 TEST_F(ConfirmRenameTest, CancelDropsThePendingRename) {
