@@ -108,24 +108,28 @@ const NameCase kHeaders[] = {
     {"too long with the header", std::string(252, 'h'), false, false},
 };
 
+// Every file keeps its name and content, and each has its dialog: the
+// batch goes on after a name the volume refuses.
 TEST_P(CardVolumeTest, AHeaderTheVolumeCannotStoreLeavesEveryFileIntact) {
     for (const NameCase& name : kHeaders) {
         SCOPED_TRACE(name.what);
         useFreshDirectory();
         addFile("a.jpg");
+        addFile("b.jpg");
         core::DirectoryListing list = listing();
         RecordingDialog dialog;
         const core::RenameReport report = core::PrefixAll({fs, dialog}, list, name.header);
         const bool stores = GetParam() == VolumeKind::Fat ? name.fatStores : name.exFatStores;
         if (stores) {
-            EXPECT_EQ(report.renamed, 1u);
-            EXPECT_EQ(allEntries(), Names{name.header + "a.jpg"});
+            EXPECT_EQ(report.renamed, 2u);
+            EXPECT_EQ(allEntries(), (Names{name.header + "a.jpg", name.header + "b.jpg"}));
             EXPECT_EQ(content(name.header + "a.jpg"), "a.jpg");
         } else {
-            EXPECT_EQ(report.failed, 1u);
-            EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
-            EXPECT_EQ(allEntries(), Names{"a.jpg"});
+            EXPECT_EQ(report.failed, 2u);
+            EXPECT_EQ(dialog.texts, (Names{"a.jpg cannot be renamed", "b.jpg cannot be renamed"}));
+            EXPECT_EQ(allEntries(), (Names{"a.jpg", "b.jpg"}));
             EXPECT_EQ(content("a.jpg"), "a.jpg");
+            EXPECT_EQ(content("b.jpg"), "b.jpg");
         }
     }
 }
