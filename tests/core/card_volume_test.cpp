@@ -153,6 +153,13 @@ TEST_P(CardVolumeTest, ASingleRenameToANameTheVolumeCannotStoreKeepsTheFile) {
     }
 }
 
+TEST_P(CardVolumeTest, ASingleCaseOnlyRenameShowsTheNewSpelling) {
+    addFile("IMG.JPG");
+    EXPECT_TRUE(rename("IMG.JPG", "img.JPG").ok());
+    EXPECT_EQ(allEntries(), Names{"img.JPG"});
+    EXPECT_EQ(content("img.JPG"), "IMG.JPG");
+}
+
 TEST_P(CardVolumeTest, AnotherFilesNameIsNeverTakenInAnySpelling) {
     addFile("a.jpg");
     addFile("b.jpg");
