@@ -222,6 +222,8 @@ Result Renamer::remove(Place place, const FileId& expected) {
     return Result(EINTR);
 }
 
+// The kernel moves the renamed inode to the new name, so the identity
+// follows the file even where the file system numbers entries by spelling.
 bool Renamer::tookEffect(Place from, Place to, const FileId& source) {
     return Is(fs_.identify(to.dir, to.name), source) && IsMissing(fs_.identify(from.dir, from.name));
 }
