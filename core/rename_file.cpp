@@ -239,14 +239,18 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         const std::string temporaryPath = InDirectory(directory, temporaryName);
         const Place temporary{to.dir, temporaryPath};
         Result first(EEXIST);
-        if (way_ != Way::Reservation || !inOwnDirectory(temporary) || ownNames() == nullptr)
+        std::optional<FileId> moved;  // the file's identity under the temporary name, where known
+        if (way_ != Way::Reservation || !inOwnDirectory(temporary) || ownNames() == nullptr) {
             first = renameOnce(from, temporary);
-        else if (!ownNames()->holdsInAnyCase(temporaryName))
-            first = renameToUnusedName(from, temporary);
+        } else if (!ownNames()->holdsInAnyCase(temporaryName)) {
+            const Outcome<FileId> id = renameToUnusedName(from, temporary);
+            first = id.result();
+            if (id.ok()) moved = id.value();
+        }
         if (first.error() == EEXIST) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
-        const Result second = renameOnce(temporary, to);
+        const Result second = moved ? renameByReservation(temporary, to, *moved) : renameOnce(temporary, to);
         if (second.ok()) {
             renamed(temporary, to);
             return second;
@@ -268,18 +272,20 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
 // no file of the directory bears in any letter case, as read for this
 // operation, and that no other program has a reason to make; the checks
 // after the rename confirm where the file went.
-Result Renamer::renameToUnusedName(Place from, Place to) {
-    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
-    if (!source.ok()) return source.result();
+Outcome<FileId> Renamer::renameToUnusedName(Place from, Place to) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
-        if (tookEffect(from, to, source.value())) return Result();
-        if (result.ok()) return Result(EIO);  // told done, but the file is not there
+        // A name of its own: the file is there when the old name is gone and
+        // the temporary one taken.
+        if (IsMissing(fs_.identify(from.dir, from.name))) {
+            const Outcome<FileId> moved = fs_.identify(to.dir, to.name);
+            return moved.ok() ? moved : Outcome<FileId>(Result(EIO));
+        }
+        if (result.ok()) return Result(EIO);  // told done, but the file is still under its old name
         if (result.error() != EINTR) return result;
         // Interrupted before it was carried out: safe to ask again while the
-        // file is where it was and the name still free.
-        if (!Is(fs_.identify(from.dir, from.name), source.value()) || !IsMissing(fs_.identify(to.dir, to.name)))
-            return result;
+        // name is still free.
+        if (!IsMissing(fs_.identify(to.dir, to.name))) return result;
     }
     return Result(EINTR);
 }

@@ -74,8 +74,9 @@ private:
     // directory that holds no other file of that spelling.
     bool changesCaseOnly(Place from, Place to);
     Result renameThroughTemporary(Place from, Place to);
-    // Renames to a name that the names read hold in no letter case.
-    Result renameToUnusedName(Place from, Place to);
+    // Renames to a name that the names read hold in no letter case; gives
+    // the file's identity under it.
+    Outcome<FileId> renameToUnusedName(Place from, Place to);
     // Whether the directory holds `name` in exactly this spelling.
     bool holdsExactly(int dir, const std::string& name);
     // The names of the Renamer's directory, read at the first call; null

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "core/batch_rename.h"
@@ -96,15 +97,15 @@ int main() {
             std::printf("%s failed: cannot make the files\n", kCase);
             return 1;
         }
+        // Each round changes the case twice and the letters twice, so that
+        // both kinds have as many tries: IMG -> img -> PIC -> pic -> IMG.
         double caseOnly = 1e9, other = 1e9;
         for (int round = 0; round < kRounds && status == 0; ++round) {
-            // IMG -> img changes the case only; img -> PIC -> IMG change letters.
-            const double a = Amend(dir, "IMG", "img");
-            const double b = Amend(dir, "img", "PIC");
-            const double c = Amend(dir, "PIC", "IMG");
-            if (a < 0 || b < 0 || c < 0) status = 1;
-            caseOnly = std::min(caseOnly, a);
-            other = std::min({other, b, c});
+            const double times[] = {Amend(dir, "IMG", "img"), Amend(dir, "img", "PIC"), Amend(dir, "PIC", "pic"),
+                                    Amend(dir, "pic", "IMG")};
+            if (*std::min_element(std::begin(times), std::end(times)) < 0) status = 1;
+            caseOnly = std::min({caseOnly, times[0], times[2]});
+            other = std::min({other, times[1], times[3]});
         }
         if (::chdir("/") != 0) status = 1;  // reading the listing entered the volume
         if (status != 0)
