@@ -79,10 +79,11 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
     const std::vector<std::string>& names = listing.Names;
     FailureJudge judge(services.fs, listing, shape);
     RenameReport report;
+    Renamer renamer(services.fs, listing.DirFd());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::optional<std::string> newName = newNameOf(names[i]);
         if (newName) {
-            const Result result = RenameListed(services, listing, names[i], *newName);
+            const Result result = RenameListed(services, renamer, names[i], *newName);
             if (result.ok()) {
                 ++report.renamed;
             } else {

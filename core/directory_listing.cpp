@@ -112,10 +112,13 @@ bool IsListableName(std::string_view name) { return !name.empty() && !name.start
 
 Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
                     const std::string& newName) {
-    const Result result = IsListableName(FileNamePart(newName))
-                              ? RenameFile(services.fs, listing.DirFd(), oldName, listing.DirFd(), newName)
-                              : Result(EINVAL);
-    if (!result.ok()) services.dialog.show(oldName + " cannot be renamed");
+    Renamer renamer(services.fs, listing.DirFd());
+    return RenameListed(services, renamer, oldName, newName);
+}
+
+Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName) {
+    const Result result = IsListableName(FileNamePart(newName)) ? renamer.rename(oldName, newName) : Result(EINVAL);
+    if (!result.ok()) services.dialog.show(CannotBeRenamed(oldName, renamer));
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/file_system.h"
 #include "core/message_dialog.h"
+#include "core/rename_file.h"
 #include "core/result.h"
 
 namespace core {
@@ -84,6 +85,9 @@ bool IsListableName(std::string_view name);
 // "<oldName> cannot be renamed".
 Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
                     const std::string& newName);
+// The same with the Renamer of a batch, which learns the directory's file
+// system once for all its files.
+Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName);
 
 // True when a listed name contains ".exe", ".dll" or ".com" (case-sensitive,
 // anywhere in the name).

@@ -1,9 +1,13 @@
-// Renaming one file without ever replacing another, on every file system the
+// Renaming without ever replacing another file, on every file system the
 // camera cards and disks of our users carry.
+//
+// A rename or link that a signal interrupted may have been carried out all
+// the same (FUSE and network file systems finish the request they were
+// sent), so that trying it again would meet its own work: the new name
+// taken, the old one gone. After EINTR the engine therefore looks at both
+// names to learn what happened, and repeats a call only where it did not.
 
 #include "core/rename_file.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +18,13 @@
 
 namespace core {
 namespace {
+
+// How often a call that signals keep interrupting is tried.
+constexpr int kAttempts = 5;
+// How many temporary names a change of letter case tries.
+constexpr int kTemporaryNames = 100;
+// The longest file name the kernel takes.
+constexpr std::size_t kNameMax = 255;
 
 // Whether two names, each relative to its directory, are entries of the same
 // directory. Some file systems (FUSE FAT among them) hand out inode numbers
@@ -33,85 +44,311 @@ bool InSameDirectory(FileSystem& fs, int dirA, std::string_view a, int dirB, std
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
-bool DirectoryHoldsExactly(FileSystem& fs, int base, const std::string& dir, std::string_view name) {
-    const Outcome<UniqueFd> open = fs.openDirectory(base, dir);
-    if (!open.ok()) return true;  // unsure: assume the name is taken
-    const Outcome<std::vector<DirEntry>> entries = fs.listDirectory(open.value().get());
-    if (!entries.ok()) return true;
-    return std::any_of(entries.value().begin(), entries.value().end(),
-                       [name](const DirEntry& entry) { return entry.name == name; });
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), FoldAscii);
+    return folded;
 }
 
 // Errors by which link() says that the file system has no hard links.
 bool MeansNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
-// The rename step itself: fails with EEXIST whenever `to` exists.
-Result RenameWithoutReplacing(FileSystem& fs, int fromDir, const std::string& from, int toDir, const std::string& to) {
-    const Result error = fs.renameNoReplace(fromDir, from, toDir, to);
-    if (error.error() != EINVAL && error.error() != ENOSYS) return error;
-
-    // The file system refuses the no-replace flag (or cannot store the new
-    // name, in which case the steps below fail as well). A hard link takes the
-    // new name only where it is free, and does so atomically.
-    const Result linkError = fs.link(fromDir, from, toDir, to);
-    if (linkError.ok()) {
-        const Result unlinkError = fs.unlink(fromDir, from);
-        if (!unlinkError.ok())
-            Ignore(fs.unlink(toDir, to), "keep the file under its old name only; the first failure is the one told");
-        return unlinkError;
-    }
-    if (!MeansNoHardLinks(linkError.error())) return linkError;
-
-    // No hard links either (FAT): check, then rename. The race left open is
-    // a file created under the new name between the check and the rename,
-    // which the rename would replace.
-    const Outcome<FileId> lookup = fs.identify(toDir, to);
-    if (lookup.ok()) return Result(EEXIST);
-    if (lookup.result().error() != ENOENT) return lookup.result();
-    return fs.renamePlain(fromDir, from, toDir, to);
+// `name` joined to the directory part `dir` of another name of it.
+std::string InDirectory(const std::string& dir, std::string_view name) {
+    if (dir == ".") return std::string(name);
+    return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
-// A case-only change on a case-insensitive file system: the name is taken
-// by the file itself. Renaming in place is not enough (the kernel's FAT
-// driver reports success and keeps the old spelling), so the file goes
-// through a free temporary name of the same directory.
-Result RenameThroughTemporary(FileSystem& fs, int fromDir, const std::string& from, int toDir, const std::string& to) {
-    const std::string prefix = DirectoryPart(to) + "/.rename-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = prefix + std::to_string(attempt);
-        const Result first = RenameWithoutReplacing(fs, fromDir, from, toDir, temporary);
-        if (first.error() == EEXIST) continue;
+// The visible name a file waits under while its letter case changes: its old
+// name, cut at a character's boundary where needed, then "-rename-" and a
+// number, so that the user who finds it there sees what it is.
+std::string TemporaryName(std::string_view oldName, int number) {
+    const std::string tag = "-rename-" + std::to_string(number);
+    std::size_t keep = std::min(oldName.size(), kNameMax - tag.size());
+    while (keep > 0 && keep < oldName.size() && (static_cast<unsigned char>(oldName[keep]) & 0xC0) == 0x80) --keep;
+    return std::string(oldName.substr(0, keep)) + tag;
+}
+
+bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
+bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
+
+}  // namespace
+
+Result Renamer::rename(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    strandedAs_.reset();
+    const Place source{fromDir, from};
+    const Place target{toDir, to};
+    // Where names are reserved (FAT and exFAT through FUSE, case-insensitive)
+    // a change of letter case would only find its new name taken.
+    if (way_ == Way::Reservation && changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
+    const Result result = renameOnce(source, target);
+    if (result.ok()) renamed(source, target);
+    if (result.error() != EEXIST) return result;
+
+    // The new name exists. It may be the file itself: the same entry (a
+    // rename onto its own name, which changes nothing), or the same entry
+    // spelled in another letter case on a case-insensitive file system.
+    if (FileNamePart(from) == FileNamePart(to) && InSameDirectory(fs_, fromDir, from, toDir, to)) return Result();
+    if (changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
+    return result;
+}
+
+bool Renamer::changesCaseOnly(Place from, Place to) {
+    const std::string_view oldName = FileNamePart(from.name);
+    const std::string_view newName = FileNamePart(to.name);
+    return oldName != newName && EqualIgnoringAsciiCase(oldName, newName) &&
+           InSameDirectory(fs_, from.dir, from.name, to.dir, to.name) && !holdsExactly(to.dir, to.name);
+}
+
+Result Renamer::renameOnce(Place from, Place to) {
+    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
+    if (!source.ok()) return source.result();
+    switch (way_) {
+        case Way::NoReplaceFlag:
+            return renameNoReplace(from, to, source.value());
+        case Way::HardLink:
+            return renameByLink(from, to, source.value());
+        case Way::Reservation:
+            return renameByReservation(from, to, source.value());
+        case Way::Unknown:
+            break;
+    }
+    const Result flag = renameNoReplace(from, to, source.value());
+    if (flag.ok()) way_ = Way::NoReplaceFlag;
+    if (flag.error() != EINVAL && flag.error() != ENOSYS) return flag;
+
+    // The file system refuses the no-replace flag, or cannot store the new
+    // name. A hard link takes the new name only where it is free, and does so
+    // atomically.
+    const Result linked = renameByLink(from, to, source.value());
+    if (linked.ok()) way_ = Way::HardLink;
+    if (!MeansNoHardLinks(linked.error())) return linked;
+
+    // Neither (FAT and exFAT through FUSE): the new name is reserved first.
+    return renameByReservation(from, to, source.value());
+}
+
+Result Renamer::renameNoReplace(Place from, Place to, const FileId& source) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Result result = fs_.renameNoReplace(from.dir, from.name, to.dir, to.name);
+        if (result.error() != EINTR) return result;
+        if (tookEffect(from, to, source)) return Result();
+        // Not carried out (the file still under its old name): asking again
+        // is safe, as the call never replaces.
+        if (!Is(fs_.identify(from.dir, from.name), source)) return result;
+    }
+    return Result(EINTR);
+}
+
+Result Renamer::renameByLink(Place from, Place to, const FileId& source) {
+    // Where both names may be one entry of a case-insensitive file system,
+    // the new name's identity cannot tell that the link was made.
+    const bool linkShows = !EqualIgnoringAsciiCase(FileNamePart(from.name), FileNamePart(to.name));
+    Result linked(EINTR);
+    for (int attempt = 0; attempt < kAttempts && linked.error() == EINTR; ++attempt) {
+        linked = fs_.link(from.dir, from.name, to.dir, to.name);
+        // A link that was made in spite of the interruption is as good as
+        // one that was told; one that was not is safe to ask for again.
+        if (linked.error() == EINTR && linkShows && Is(fs_.identify(to.dir, to.name), source)) linked = Result();
+    }
+    if (!linked.ok()) return linked;
+    const Result unlinked = remove(from, source);
+    if (!unlinked.ok())
+        Ignore(remove(to, source), "keep the file under its old name only; the first failure is the one told");
+    return unlinked;
+}
+
+Result Renamer::renameByReservation(Place from, Place to, const FileId& source) {
+    const Result reserved = reserve(to);
+    if (!reserved.ok()) return reserved;
+    // The name could be stored and taken, so that the no-replace flag and
+    // hard links are really missing here.
+    way_ = Way::Reservation;
+    const Outcome<FileId> placeholder = fs_.identify(to.dir, to.name);
+    if (!placeholder.ok()) {
+        // Without its identity nothing later could be checked: the rename is
+        // refused and the empty file just made goes again.
+        Ignore(fs_.unlink(to.dir, to.name), "the failed look is the one told");
+        return placeholder.result();
+    }
+
+    Result result(EINTR);
+    for (int attempt = 0; attempt < kAttempts && result.error() == EINTR; ++attempt) {
+        result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
+        // Some FUSE file systems report a rename they did not make, or make
+        // one they report as failed: what counts is where the file is now.
+        if (tookEffect(from, to, source)) return Result();
+        if (result.ok()) result = Result(EIO);
+        if (result.error() == EINTR && !Is(fs_.identify(to.dir, to.name), placeholder.value())) break;
+    }
+    // The file is not under its new name. The placeholder goes if it is still
+    // the one made here and the file is still under its old name: otherwise
+    // the name now holds another program's file, or this file itself.
+    if (Is(fs_.identify(from.dir, from.name), source))
+        Ignore(remove(to, placeholder.value()), "the rename's failure is the one told");
+    return result;
+}
+
+Result Renamer::reserve(Place to) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Result created = fs_.createExclusive(to.dir, to.name);
+        if (created.error() == EINTR) {
+            // A file under the name now may be the placeholder or another
+            // program's: only where there is none is it safe to try again.
+            if (IsMissing(fs_.identify(to.dir, to.name))) continue;
+            return created;
+        }
+        // exFAT through FUSE answers a name it cannot store with ENOENT, as
+        // if the directory were missing.
+        if (created.error() == ENOENT && fs_.identify(to.dir, DirectoryPart(to.name) + "/.").ok())
+            return Result(EINVAL);
+        return created;
+    }
+    return Result(EINTR);
+}
+
+Result Renamer::remove(Place place, const FileId& expected) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Outcome<FileId> now = fs_.identify(place.dir, place.name);
+        if (IsMissing(now)) return Result();            // gone already, by an interrupted call or another program
+        if (!Is(now, expected)) return Result(EEXIST);  // not the entry meant any more
+        const Result removed = fs_.unlink(place.dir, place.name);
+        if (removed.error() != EINTR) return removed;
+    }
+    return Result(EINTR);
+}
+
+// The kernel moves the renamed inode to the new name, so the identity
+// follows the file even where the file system numbers entries by spelling.
+bool Renamer::tookEffect(Place from, Place to, const FileId& source) {
+    return Is(fs_.identify(to.dir, to.name), source) && IsMissing(fs_.identify(from.dir, from.name));
+}
+
+// A case-only change on a case-insensitive file system: the name is taken by
+// the file itself. Renaming in place is not enough (the kernel's FAT driver
+// reports success and keeps the old spelling), so the file goes through a
+// free temporary name of the same directory.
+Result Renamer::renameThroughTemporary(Place from, Place to) {
+    const std::string directory = DirectoryPart(to.name);
+    for (int number = 1; number <= kTemporaryNames; ++number) {
+        const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
+        const std::string temporaryPath = InDirectory(directory, temporaryName);
+        const Place temporary{to.dir, temporaryPath};
+        Result first(EEXIST);
+        std::optional<FileId> moved;  // the file's identity under the temporary name, where known
+        if (way_ != Way::Reservation || !inOwnDirectory(temporary) || ownNames() == nullptr) {
+            first = renameOnce(from, temporary);
+        } else if (!ownNames()->holdsInAnyCase(temporaryName)) {
+            const Outcome<FileId> id = renameToUnusedName(from, temporary);
+            first = id.result();
+            if (id.ok()) moved = id.value();
+        }
+        if (first.error() == EEXIST) continue;  // the name is another file's
         if (!first.ok()) return first;
-        const Result second = RenameWithoutReplacing(fs, toDir, temporary, toDir, to);
-        if (!second.ok())
-            Ignore(RenameWithoutReplacing(fs, toDir, temporary, fromDir, from),
-                   "the old name back; the failure to tell is the one of the new name");
+        renamed(from, temporary);
+        const Result second = moved ? renameByReservation(temporary, to, *moved) : renameOnce(temporary, to);
+        if (second.ok()) {
+            renamed(temporary, to);
+            return second;
+        }
+        if (renameOnce(temporary, from).ok()) {
+            renamed(temporary, from);
+        } else {
+            // Both names were taken meanwhile: the file stays where the user
+            // can see it, and is told where.
+            strandedAs_ = temporaryName;
+        }
         return second;
     }
     return Result(EEXIST);
 }
 
-}  // namespace
+// Where names have to be reserved, reserving the temporary name as well would
+// double the cost of a change of letter case. The temporary name is one that
+// no file of the directory bears in any letter case, as read for this
+// operation, and that no other program has a reason to make; the checks
+// after the rename confirm where the file went.
+Outcome<FileId> Renamer::renameToUnusedName(Place from, Place to) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
+        // A name of its own: the file is there when the old name is gone and
+        // the temporary one taken.
+        if (IsMissing(fs_.identify(from.dir, from.name))) {
+            const Outcome<FileId> moved = fs_.identify(to.dir, to.name);
+            return moved.ok() ? moved : Outcome<FileId>(Result(EIO));
+        }
+        if (result.ok()) return Result(EIO);  // told done, but the file is still under its old name
+        if (result.error() != EINTR) return result;
+        // Interrupted before it was carried out: safe to ask again while the
+        // name is still free.
+        if (!IsMissing(fs_.identify(to.dir, to.name))) return result;
+    }
+    return Result(EINTR);
+}
+
+bool Renamer::holdsExactly(int dir, const std::string& name) {
+    if (dir == dir_ && DirectoryPart(name) == ".") {
+        const NameSet* names = ownNames();
+        return names == nullptr || names->holdsExactly(std::string(FileNamePart(name)));  // unsure: taken
+    }
+    // A directory other than the Renamer's: read once for this name.
+    const Outcome<UniqueFd> open = fs_.openDirectory(dir, DirectoryPart(name));
+    if (!open.ok()) return true;
+    const Outcome<std::vector<DirEntry>> entries = fs_.listDirectory(open.value().get());
+    if (!entries.ok()) return true;
+    const std::string_view wanted = FileNamePart(name);
+    return std::any_of(entries.value().begin(), entries.value().end(),
+                       [wanted](const DirEntry& entry) { return entry.name == wanted; });
+}
+
+const Renamer::NameSet* Renamer::ownNames() {
+    if (!names_) {
+        const Outcome<std::vector<DirEntry>> entries = fs_.listDirectory(dir_);
+        if (!entries.ok()) return nullptr;
+        names_.emplace();
+        for (const DirEntry& entry : entries.value()) names_->insert(entry.name);
+    }
+    return &*names_;
+}
+
+bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && DirectoryPart(place.name) == "."; }
+
+void Renamer::renamed(Place from, Place to) {
+    if (!names_) return;
+    if (inOwnDirectory(from)) names_->erase(std::string(FileNamePart(from.name)));
+    if (inOwnDirectory(to)) names_->insert(std::string(FileNamePart(to.name)));
+}
+
+void Renamer::NameSet::insert(const std::string& name) {
+    if (exact_.insert(name).second) folded_.insert(Folded(name));
+}
+
+void Renamer::NameSet::erase(const std::string& name) {
+    if (exact_.erase(name) == 0) return;
+    const auto folded = folded_.find(Folded(name));
+    if (folded != folded_.end()) folded_.erase(folded);
+}
+
+bool Renamer::NameSet::holdsInAnyCase(const std::string& name) const { return folded_.contains(Folded(name)); }
+
+std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
+    std::string text = std::string(oldName) + " cannot be renamed";
+    if (renamer.strandedAs()) text += ", it is now named " + *renamer.strandedAs();
+    return text;
+}
+
+std::string ErrorRenamingFile(const Renamer& renamer) {
+    std::string text = "Error renaming file!";
+    if (renamer.strandedAs()) text += " It is now named " + *renamer.strandedAs();
+    return text;
+}
 
 Result RenameFile(FileSystem& fs, int fromDir, const std::string& from, int toDir, const std::string& to) {
-    const Result error = RenameWithoutReplacing(fs, fromDir, from, toDir, to);
-    if (error.error() != EEXIST || !InSameDirectory(fs, fromDir, from, toDir, to)) return error;
-
-    // The new name exists. It may be the file itself: the same entry (a
-    // rename onto its own name, which changes nothing), or the same entry
-    // spelled in another letter case on a case-insensitive file system.
-    const std::string_view oldName = FileNamePart(from);
-    const std::string_view newName = FileNamePart(to);
-    if (oldName == newName) return Result();
-    if (EqualIgnoringAsciiCase(oldName, newName) && !DirectoryHoldsExactly(fs, toDir, DirectoryPart(to), newName))
-        return RenameThroughTemporary(fs, fromDir, from, toDir, to);
-    return Result(EEXIST);
+    return Renamer(fs, toDir).rename(fromDir, from, toDir, to);
 }
 
 }  // namespace core

@@ -1,19 +1,109 @@
 #pragma once
-// Renaming one file without ever replacing another.
+// Renaming files without ever replacing another, on every file system the
+// camera cards and disks of our users carry.
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/file_system.h"
 #include "core/result.h"
 
 namespace core {
 
-// Renames (or moves) `from`, relative to the open directory `fromDir`, to
-// `to`, relative to `toDir` (a name starting with "/" ignores its
-// directory). Never replaces an existing file; a rename onto the file's own
-// name succeeds and changes nothing; a rename that changes only the letter
-// case works on case-insensitive file systems. Fails with EEXIST when the
-// new name is taken.
+// Renames the files of one directory for one operation (a batch, or a
+// single rename). It never replaces an existing file, in the way the
+// directory's file system allows: the no-replace rename; else a hard link to
+// the new name, then the old name removed; else, where there is neither (FAT
+// and exFAT through FUSE), the new name taken first by an exclusive create
+// and the file then renamed onto that empty placeholder. Which way works is
+// learned at the first rename and kept for the others.
+class Renamer {
+public:
+    // `dir` is the open directory that names are relative to; it must stay
+    // open while the Renamer lives.
+    Renamer(FileSystem& fs, int dir) : fs_(fs), dir_(dir) {}
+
+    // Renames (or moves) `from` to `to`, both relative to the directory (a
+    // name that starts with "/" is a path of its own). A rename onto the
+    // file's own name succeeds and changes nothing; a rename that changes
+    // only the letter case works on case-insensitive file systems. Fails with
+    // EEXIST when the new name is taken.
+    Result rename(const std::string& from, const std::string& to) { return rename(dir_, from, dir_, to); }
+    Result rename(int fromDir, const std::string& from, int toDir, const std::string& to);
+
+    // After a failed rename: the name the file was left under when a change
+    // of its letter case could neither finish nor go back.
+    const std::optional<std::string>& strandedAs() const { return strandedAs_; }
+
+private:
+    enum class Way { Unknown, NoReplaceFlag, HardLink, Reservation };
+
+    // File names, as they are and with their ASCII letters folded.
+    class NameSet {
+    public:
+        void insert(const std::string& name);
+        void erase(const std::string& name);
+        bool holdsExactly(const std::string& name) const { return exact_.contains(name); }
+        bool holdsInAnyCase(const std::string& name) const;
+
+    private:
+        std::unordered_set<std::string> exact_;
+        std::unordered_multiset<std::string> folded_;
+    };
+
+    struct Place {
+        int dir;
+        const std::string& name;
+    };
+
+    // One rename without any letter-case reasoning: EEXIST when `to` exists.
+    Result renameOnce(Place from, Place to);
+    Result renameNoReplace(Place from, Place to, const FileId& source);
+    Result renameByLink(Place from, Place to, const FileId& source);
+    Result renameByReservation(Place from, Place to, const FileId& source);
+    // Takes the name `to` with an empty file of its own, or fails.
+    Result reserve(Place to);
+    // Unlinks `place` if it is still the entry `expected`; succeeds when the
+    // name is gone.
+    Result remove(Place place, const FileId& expected);
+    // Whether the file `source` has left `from` and is under `to`.
+    bool tookEffect(Place from, Place to, const FileId& source);
+    // Whether `to` is `from` with only the case of letters changed, in a
+    // directory that holds no other file of that spelling.
+    bool changesCaseOnly(Place from, Place to);
+    Result renameThroughTemporary(Place from, Place to);
+    // Renames to a name that the names read hold in no letter case; gives
+    // the file's identity under it.
+    Outcome<FileId> renameToUnusedName(Place from, Place to);
+    // Whether the directory holds `name` in exactly this spelling.
+    bool holdsExactly(int dir, const std::string& name);
+    // The names of the Renamer's directory, read at the first call; null
+    // when they cannot be read.
+    const NameSet* ownNames();
+    bool inOwnDirectory(Place place) const;
+    // Keeps the names read by holdsExactly up to date.
+    void renamed(Place from, Place to);
+
+    FileSystem& fs_;
+    int dir_;
+    Way way_ = Way::Unknown;
+    // The names of the directory, read once at the first change of letter
+    // case and kept up to date with the renames made since.
+    std::optional<NameSet> names_;
+    std::optional<std::string> strandedAs_;
+};
+
+// The dialog text for a listed file that a Renamer could not rename:
+// "<oldName> cannot be renamed", and where the file went when it was left
+// under another name.
+std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer);
+// The same for the single rename: "Error renaming file!", and where the file
+// went.
+std::string ErrorRenamingFile(const Renamer& renamer);
+
+// One rename with a Renamer of its own (see Renamer::rename).
 Result RenameFile(FileSystem& fs, int fromDir, const std::string& from, int toDir, const std::string& to);
 
 }  // namespace core

@@ -66,16 +66,17 @@ NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const st
 
 RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
     const int dir = listing.DirFd();
-    const Result result = IsListableName(FileNamePart(state.NewName))
-                              ? RenameFile(services.fs, dir, RelativeToListing(listing, state.SelectedFile), dir,
-                                           RelativeToListing(listing, state.NewName))
-                              : Result(EINVAL);
+    Renamer renamer(services.fs, dir);
+    const Result result =
+        IsListableName(FileNamePart(state.NewName))
+            ? renamer.rename(RelativeToListing(listing, state.SelectedFile), RelativeToListing(listing, state.NewName))
+            : Result(EINVAL);
     RenameReport report;
     if (result.ok()) {
         report.renamed = 1;
     } else {
         report.failed = 1;
-        services.dialog.show("Error renaming file!");
+        services.dialog.show(ErrorRenamingFile(renamer));
     }
     report.reread = RefreshList(services.fs, listing);
     CancelRename(state);

@@ -5,7 +5,8 @@ set -euo pipefail
 
 # pkg-config: Qt's CMake package looks up some of its dependencies with it.
 # xvfb, openbox, xdotool: the end-to-end tests and the window benchmark.
-# fusefat, dosfstools, e2fsprogs (chattr): the core's fault-injection tests.
+# fusefat, dosfstools, exfat-fuse, exfatprogs, e2fsprogs (chattr): the core's tests on real
+# FAT and exFAT cards and its fault injection.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
 # clang-14, libclang-rt-14-dev (libFuzzer), imagemagick: make fuzz and its seed corpus.
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
@@ -20,7 +21,7 @@ packages=(
   xvfb openbox xdotool libxdamage-dev
   weston qt6-wayland xwayland
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
-  fusefat dosfstools e2fsprogs
+  fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
 )
 
 missing=()

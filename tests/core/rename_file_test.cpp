@@ -5,7 +5,8 @@
 
 #include <cerrno>
 
-#include "test_support.h"
+#include "testing/mounted_volume.h"
+#include "tests/core/test_support.h"
 
 namespace {
 
@@ -14,6 +15,18 @@ using test::FaultyFileSystem;
 using test::ScratchDir;
 using Call = FaultyFileSystem::Call;
 using Names = std::vector<std::string>;
+using Fault = FaultyFileSystem::Fault;
+
+// A fault of `call` on a path that ends in `match`, from its n-th call on,
+// once.
+Fault Once(Call call, std::string match, int nth = 1) {
+    Fault fault;
+    fault.call = call;
+    fault.match = std::move(match);
+    fault.nth = nth;
+    fault.times = 1;
+    return fault;
+}
 
 // The three ways a file system may offer a rename that never replaces: the
 // kernel's no-replace flag, a hard link, or neither (FAT).
@@ -89,6 +102,65 @@ TEST_P(RenameFileTest, MovesIntoAnExistingSubdirectoryOnly) {
     EXPECT_EQ(dir.entries("sub"), Names{"a.jpg"});
 }
 
+// Another program creates a file under the new name just before the n-th
+// call that touches that name: whatever it managed to create stays, and so
+// does the renamed file, under one name or the other.
+TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("newcomer before call " + std::to_string(n));
+        const std::string from = "a" + std::to_string(n) + ".jpg";
+        const std::string to = "b" + std::to_string(n) + ".jpg";
+        dir.addFile(from);
+        bool newcomer = false;
+        Fault fault = Once(Call::Any, to, n);
+        fault.before = [&] { newcomer = test::AddNewcomer(dir / to); };
+        fs.inject(fault);
+        const core::Result result = rename(from, to);
+        if (newcomer) {
+            EXPECT_EQ(result.error(), EEXIST);
+            EXPECT_EQ(dir.content(to), "newcomer");
+            EXPECT_EQ(dir.content(from), from);
+        } else {
+            EXPECT_TRUE(result.ok());
+            EXPECT_EQ(dir.content(to), from);
+            EXPECT_EQ(dir.content(from), "");  // gone, and no placeholder left behind
+        }
+    }
+}
+
+// A signal interrupts the call that renames (or links), before or after it
+// took effect: neither makes the rename fail, nor is it done twice.
+TEST_P(RenameFileTest, AnInterruptedRenameIsLookedAtAndNeverRepeatedBlindly) {
+    const Call step = GetParam() == Support::NoReplaceFlag   ? Call::RenameNoReplace
+                      : GetParam() == Support::HardLinksOnly ? Call::Link
+                                                             : Call::RenamePlain;
+    for (const bool afterRealCall : {true, false}) {
+        SCOPED_TRACE(afterRealCall ? "interrupted after the work was done" : "interrupted before");
+        const std::string from = afterRealCall ? "a1.jpg" : "a2.jpg";
+        const std::string to = afterRealCall ? "b1.jpg" : "b2.jpg";
+        dir.addFile(from);
+        Fault fault = Once(step, to);
+        fault.error = EINTR;
+        fault.afterRealCall = afterRealCall;
+        fs.inject(fault);
+        EXPECT_TRUE(rename(from, to).ok());
+        EXPECT_EQ(dir.content(to), from);
+    }
+    EXPECT_EQ(dir.entries(), (Names{"b1.jpg", "b2.jpg"}));
+}
+
+// Which way the file system supports is learned at the first rename and
+// kept for the rest of the operation.
+TEST_P(RenameFileTest, ARenamerLearnsTheWayOnce) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) dir.addFile(name);
+    core::Renamer renamer(fs, open.get());
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        EXPECT_TRUE(renamer.rename(name, std::string("x") + name).ok());
+    EXPECT_EQ(fs.calls(Call::RenameNoReplace), GetParam() == Support::NoReplaceFlag ? 3 : 1);
+    EXPECT_EQ(fs.calls(Call::Link), GetParam() == Support::NoReplaceFlag ? 0 : GetParam() == Support::Neither ? 1 : 3);
+    EXPECT_EQ(dir.entries(), (Names{"xa.jpg", "xb.jpg", "xc.jpg"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllFileSystems, RenameFileTest,
                          testing::Values(Support::NoReplaceFlag, Support::HardLinksOnly, Support::Neither),
                          [](const auto& info) {
@@ -120,6 +192,91 @@ TEST_F(RenameFileFallback, ANameTheFileSystemCannotStoreFailsInEveryStep) {
     fs.fail(Call::RenamePlain, "", EINVAL);
     EXPECT_EQ(rename("a.jpg", "a:b.jpg").error(), EINVAL);
     EXPECT_EQ(dir.entries(), Names{"a.jpg"});
+}
+
+// The unlink that follows a link, interrupted after it removed the old name.
+TEST_F(RenameFileFallback, AnInterruptedUnlinkAfterTheLinkIsASuccess) {
+    fs.fail(Call::RenameNoReplace, "", EINVAL);
+    dir.addFile("a.jpg");
+    Fault fault = Once(Call::Unlink, "a.jpg");
+    fault.error = EINTR;
+    fault.afterRealCall = true;
+    fs.inject(fault);
+    EXPECT_TRUE(rename("a.jpg", "b.jpg").ok());
+    EXPECT_EQ(dir.entries(), Names{"b.jpg"});
+}
+
+// Checks that fail with EIO refuse the rename and leave the new name as it
+// was, whether a file stands there or not.
+TEST_F(RenameFileFallback, AnExistenceCheckThatFailsRefusesTheRename) {
+    fs.fail(Call::RenameNoReplace, "", EINVAL);
+    fs.fail(Call::Link, "", EPERM);
+    fs.fail(Call::Identify, "b.jpg", EIO);
+    fs.fail(Call::Identify, "c.jpg", EIO);
+    fs.fail(Call::CreateExclusive, "c.jpg", EIO);
+    dir.addFile("a.jpg");
+    dir.addFile("c.jpg");
+    EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EIO);
+    EXPECT_FALSE(rename("a.jpg", "c.jpg").ok());
+    EXPECT_EQ(dir.entries(), (Names{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(dir.content("a.jpg"), "a.jpg");
+    EXPECT_EQ(dir.content("c.jpg"), "c.jpg");
+}
+
+// A case-insensitive file system, as far as IMG.JPG and img.JPG go: the
+// first rename to img.JPG finds the name taken by the file itself.
+class CaseOnlyChange : public OpenScratch, public testing::Test {
+protected:
+    void SetUp() override {
+        dir.addFile("IMG.JPG");
+        Fault taken = Once(Call::RenameNoReplace, "img.JPG");
+        taken.error = EEXIST;
+        fs.inject(taken);
+    }
+    // Before the second step (temporary name to img.JPG) runs `before`, then
+    // fails with `error` (0: the step's own result).
+    void atSecondStep(std::function<void()> before, int error = 0) {
+        Fault fault = Once(Call::RenameNoReplace, "img.JPG", 2);
+        fault.before = std::move(before);
+        fault.error = error;
+        fs.inject(fault);
+    }
+    core::Renamer renamer{fs, open.get()};
+};
+
+TEST_F(CaseOnlyChange, GoesThroughAVisibleTemporaryName) {
+    std::string temporary;
+    atSecondStep([&] { temporary = dir.entries().front(); });
+    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
+    EXPECT_EQ(temporary, "IMG.JPG-rename-1");
+    EXPECT_EQ(dir.entries(), Names{"img.JPG"});
+}
+
+TEST_F(CaseOnlyChange, AFailedSecondStepLeavesTheFileUnderItsOldName) {
+    atSecondStep(nullptr, EIO);
+    EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EIO);
+    EXPECT_EQ(dir.entries(), Names{"IMG.JPG"});
+    EXPECT_EQ(dir.content("IMG.JPG"), "IMG.JPG");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
+}
+
+// Newcomers under the new name, and under the old one, between the steps.
+TEST_F(CaseOnlyChange, AFileThatCannotGetItsNameBackIsNamedInTheDialog) {
+    atSecondStep([&] { test::AddNewcomer(dir / "img.JPG") && test::AddNewcomer(dir / "IMG.JPG"); });
+    EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EEXIST);
+    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "IMG.JPG-rename-1", "img.JPG"}));
+    EXPECT_EQ(dir.content("IMG.JPG-rename-1"), "IMG.JPG");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed, it is now named IMG.JPG-rename-1");
+    EXPECT_EQ(core::ErrorRenamingFile(renamer), "Error renaming file! It is now named IMG.JPG-rename-1");
+}
+
+TEST_F(CaseOnlyChange, ANewcomerUnderTheNewNameOnlyLeavesTheFileWhereItWas) {
+    atSecondStep([&] { test::AddNewcomer(dir / "img.JPG"); });
+    EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EEXIST);
+    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "img.JPG"}));
+    EXPECT_EQ(dir.content("IMG.JPG"), "IMG.JPG");
+    EXPECT_EQ(dir.content("img.JPG"), "newcomer");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
 }
 
 }  // namespace

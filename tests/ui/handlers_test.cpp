@@ -896,6 +896,7 @@ TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     test::FaultyFileSystem slow;
     std::vector<QString> seen;
     slow.inject({.call = test::FaultyFileSystem::Call::RenameNoReplace,
+                 .match = "",
                  .error = 0,  // the rename itself goes through
                  .before = [&] {
                      std::this_thread::sleep_for(30ms);

@@ -1,0 +1,102 @@
+// The word replacement on an exFAT card mounted through FUSE, where a
+// rename can neither refuse to replace nor go through a hard link: an amend
+// that changes only the letter case of every name against one that changes
+// the letters themselves, on the same 4,000 files. Prints
+// "<case> <case-only s> <other amend s> <ratio>".
+//
+// The image lies below BENCH_DIR (default: the system's temporary
+// directory). Needs root, /dev/fuse and a free loop device; prints why it
+// was skipped otherwise.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "bench/support/bench_support.h"
+#include "core/batch_rename.h"
+#include "core/directory_listing.h"
+#include "testing/mounted_volume.h"
+
+namespace {
+
+constexpr int kFiles = 4'000;
+constexpr int kRounds = 2;
+const char* const kCase = "CaseOnlyAmend_exFAT_4000";
+
+class CountingDialog final : public core::MessageDialog {
+public:
+    void show(std::string_view) override { ++shown; }
+    int shown = 0;
+};
+
+// `kFiles` empty files IMG_0001.JPG ... IMG_4000.JPG in `dir`.
+bool MakeFiles(const std::string& dir) {
+    for (int i = 1; i <= kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
+        const int fd = ::open((dir + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        if (fd < 0) return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// Seconds that one amend of every file takes; negative when a file failed.
+double Amend(const std::string& dir, const std::string& word, const std::string& replacement) {
+    core::FileSystem& fs = core::SystemFileSystem();
+    core::Outcome<core::DirectoryListing> listing = core::ReadListing(fs, dir);
+    if (!listing.ok()) return -1;
+    CountingDialog dialog;
+    core::RenameReport report;
+    const double seconds = bench::Seconds([&] {
+        report = core::ReplaceFirstInAll({fs, dialog}, listing.value(), word, replacement);
+    });
+    const bool everyFile = report.renamed == static_cast<std::size_t>(kFiles) && dialog.shown == 0;
+    return everyFile ? seconds : -1;
+}
+
+// Amends the files on a fresh exFAT card in `work`; returns the exit status.
+int Measure(const std::string& work) {
+    test::MountedVolume volume(test::VolumeKind::ExFat, work, 256);
+    if (!volume.unavailable().empty() || !volume.problem().empty()) {
+        std::printf("%s skipped: %s%s\n", kCase, volume.unavailable().c_str(), volume.problem().c_str());
+        return 0;
+    }
+    const std::string dir = volume.freshDirectory();
+    if (!MakeFiles(dir)) {
+        std::printf("%s failed: cannot make the files\n", kCase);
+        return 1;
+    }
+    // Each round changes the case twice and the letters twice, so that
+    // both kinds have as many tries: IMG -> img -> PIC -> pic -> IMG.
+    int status = 0;
+    double caseOnly = 1e9, other = 1e9;
+    for (int round = 0; round < kRounds && status == 0; ++round) {
+        const double times[] = {Amend(dir, "IMG", "img"), Amend(dir, "img", "PIC"), Amend(dir, "PIC", "pic"),
+                                Amend(dir, "pic", "IMG")};
+        if (*std::min_element(std::begin(times), std::end(times)) < 0) status = 1;
+        caseOnly = std::min({caseOnly, times[0], times[2]});
+        other = std::min({other, times[1], times[3]});
+    }
+    if (::chdir("/") != 0) status = 1;  // reading the listing entered the volume
+    if (status != 0)
+        std::printf("%s failed: a file could not be renamed\n", kCase);
+    else
+        bench::Report(kCase, caseOnly, other);
+    return status;
+}
+
+}  // namespace
+
+int main() {
+    const std::string work = bench::BenchDirectory("bench-exfat", "/tmp");
+    const int status = Measure(work);
+    std::system(("rm -rf --one-file-system '" + work + "'").c_str());
+    return status;
+}

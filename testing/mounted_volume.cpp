@@ -1,0 +1,143 @@
+#include "testing/mounted_volume.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+namespace test {
+namespace {
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct Ran {
+    bool ok = false;
+    std::string output;  // stdout and stderr together
+};
+
+Ran Run(const std::string& command) {
+    Ran ran;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+    if (pipe == nullptr) return ran;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) ran.output += buffer;
+    ran.ok = ::pclose(pipe.release()) == 0;
+    return ran;
+}
+
+// The first line of a tool's output, for a message of one line.
+std::string FirstLine(const std::string& output) { return output.substr(0, output.find('\n')); }
+
+bool CurrentDirectoryIsBelow(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    return current != nullptr && std::string_view(current.get()).starts_with(path);
+}
+
+}  // namespace
+
+bool AddNewcomer(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    const bool made = fd >= 0 && ::write(fd, "newcomer", 8) == 8;
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+const char* NameOf(VolumeKind kind) { return kind == VolumeKind::Fat ? "FAT" : "exFAT"; }
+
+MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes) : kind_(kind), parent_(parent) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        unavailable_ = "/dev/fuse is missing here: no FUSE volume can be mounted";
+        return;
+    }
+    const std::string image = parent + "/" + NameOf(kind) + ".img";
+    if (!Run("truncate -s " + std::to_string(megabytes) + "M " + Quoted(image)).ok) {
+        problem_ = "cannot make the image " + image;
+        return;
+    }
+    const std::string mountPoint = parent + "/" + NameOf(kind);
+    ::mkdir(mountPoint.c_str(), 0755);
+    mountPoint_ = mountPoint;
+    if (format(image)) mount(false);
+}
+
+MountedVolume::~MountedVolume() noexcept {
+    detach();
+    if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
+    if (!loopDevice_.empty()) Run("losetup -d " + Quoted(loopDevice_));
+}
+
+bool MountedVolume::remountReadOnly() {
+    if (!mounted()) return false;
+    detach();
+    mount(true);
+    return mounted();
+}
+
+bool MountedVolume::format(const std::string& image) {
+    const bool fat = kind_ == VolumeKind::Fat;
+    const Ran made = Run(fat ? "mkfs.fat -F 32 " + Quoted(image) : "mkfs.exfat " + Quoted(image));
+    if (!made.ok) {
+        problem_ = std::string(fat ? "mkfs.fat failed (is dosfstools installed?): "
+                                   : "mkfs.exfat failed (is exfatprogs installed?): ") +
+                   FirstLine(made.output);
+        return false;
+    }
+    if (fat) {
+        device_ = image;
+        return true;
+    }
+    const Ran loop = Run("losetup -f --show " + Quoted(image));
+    if (!loop.ok) {
+        unavailable_ = "no loop device can be set up here: " + FirstLine(loop.output);
+        return false;
+    }
+    loopDevice_ = device_ = FirstLine(loop.output);
+    return true;
+}
+
+void MountedVolume::mount(bool readOnly) {
+    const std::string where = Quoted(device_) + " " + Quoted(mountPoint_);
+    const bool fat = kind_ == VolumeKind::Fat;
+    const Ran mounted = fat ? Run(std::string("fusefat -o ") + (readOnly ? "ro " : "rw+ ") + where)
+                            : Run(std::string("mount.exfat-fuse ") + (readOnly ? "-o ro " : "") + where);
+    if (!mounted.ok)
+        problem_ = std::string(fat ? "fusefat failed (is fusefat installed?): "
+                                   : "mount.exfat-fuse failed (is exfat-fuse installed?): ") +
+                   FirstLine(mounted.output);
+    isMounted_ = mounted.ok;
+}
+
+void MountedVolume::detach() noexcept {
+    if (!isMounted_) return;
+    // Reading a listing makes its directory the current one, which would
+    // keep the volume busy.
+    if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
+    const std::string target = Quoted(mountPoint_);
+    // The daemon may still be answering the last calls: try a few times,
+    // then detach the mount lazily.
+    bool done = false;
+    for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+        done = Run("fusermount -u " + target + " || umount " + target).ok;
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!done) Run("fusermount -uz " + target + " || umount -l " + target);
+    isMounted_ = false;
+}
+
+std::string MountedVolume::freshDirectory() {
+    const std::string dir = mountPoint_ + "/d" + std::to_string(++directories_);
+    ::mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+}  // namespace test

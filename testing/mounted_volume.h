@@ -1,0 +1,61 @@
+#pragma once
+// A camera card's file system on an image file, mounted through FUSE: FAT
+// with fusefat, exFAT with exfat-fuse on a loop device. Such mounts have
+// neither the no-replace rename nor hard links. Used by the tests and the
+// benchmarks of the core; plain C++ so that both can link it.
+
+#include <string>
+
+namespace test {
+
+enum class VolumeKind { Fat, ExFat };
+
+const char* NameOf(VolumeKind kind);
+
+// An image of `kind` made and mounted below `parent`; unmounted, and its loop
+// device detached, when the object goes, whatever happened meanwhile.
+class MountedVolume {
+public:
+    MountedVolume(VolumeKind kind, const std::string& parent, int megabytes = 64);
+    ~MountedVolume() noexcept;
+    MountedVolume(const MountedVolume&) = delete;
+    MountedVolume& operator=(const MountedVolume&) = delete;
+
+    // Mounted: the volume is ready. Otherwise one of the two reasons below
+    // says why not.
+    bool mounted() const { return isMounted_ && problem_.empty(); }
+    // Set when this machine cannot mount FUSE volumes at all (no /dev/fuse,
+    // no free loop device): tests skip with it.
+    const std::string& unavailable() const { return unavailable_; }
+    // Set when the machine could, but making or mounting the volume failed
+    // (a tool missing or broken): tests fail with it.
+    const std::string& problem() const { return problem_; }
+
+    const std::string& path() const { return mountPoint_; }
+    // Makes a new empty directory on the volume and returns its path.
+    std::string freshDirectory();
+    // Mounts the volume again, read-only, as a write-protected card.
+    bool remountReadOnly();
+
+private:
+    bool format(const std::string& image);
+    void mount(bool readOnly);
+    void detach() noexcept;
+
+    VolumeKind kind_;
+    std::string parent_;
+    std::string device_;  // what is mounted: the image, or its loop device
+    std::string mountPoint_;
+    std::string loopDevice_;
+    std::string unavailable_;
+    std::string problem_;
+    bool isMounted_ = false;
+    int directories_ = 0;
+};
+
+// Creates `path` as another program would that takes care never to replace
+// a file: only where the name is free (O_EXCL). The file holds "newcomer".
+// Whether it could.
+bool AddNewcomer(const std::string& path);
+
+}  // namespace test
