@@ -1,7 +1,8 @@
 # make run   - install what is missing, build the program alone, start it
-# make test  - install what is missing, build, run every test (and all but
-#              the end-to-end tests once more under AddressSanitizer and UBSan,
-#              the preview loader's fuzz corpus included)
+# make test  - install what is missing, check the format of the sources,
+#              build, run every test (and all but the end-to-end tests once
+#              more under AddressSanitizer and UBSan, the preview loader's
+#              fuzz corpus included)
 # make bench - build and run the benchmarks
 # make fuzz  - fuzz the preview loader with libFuzzer for FUZZ_SECONDS,
 #              starting from a fresh seed corpus; findings go to
@@ -13,7 +14,7 @@ FUZZ_BUILD := build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test bench deb fuzz clean
+.PHONY: setup format-check build run test bench deb fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -27,7 +28,11 @@ run: setup
 	cmake --build $(BUILD) -j $(JOBS) --target ardeno-tabrin
 	$(BUILD)/ui/ardeno-tabrin
 
-test: build
+# Every C++ source as clang-format (.clang-format) writes it.
+format-check: setup
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+test: format-check build
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_E2E_TESTS=OFF -DBUILD_BENCHMARKS=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure

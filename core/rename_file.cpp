@@ -105,21 +105,18 @@ bool Renamer::changesCaseOnly(Place from, Place to) {
 }
 
 Result Renamer::renameOnce(Place from, Place to) {
+    // With the no-replace flag the kernel does all the checking: the file's
+    // identity is looked up only by the ways that check where the file went.
+    if (way_ == Way::NoReplaceFlag || way_ == Way::Unknown) {
+        const Result flag = renameNoReplace(from, to);
+        if (way_ == Way::NoReplaceFlag) return flag;
+        if (flag.ok()) way_ = Way::NoReplaceFlag;
+        if (flag.error() != EINVAL && flag.error() != ENOSYS) return flag;
+    }
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
-    switch (way_) {
-        case Way::NoReplaceFlag:
-            return renameNoReplace(from, to, source.value());
-        case Way::HardLink:
-            return renameByLink(from, to, source.value());
-        case Way::Reservation:
-            return renameByReservation(from, to, source.value());
-        case Way::Unknown:
-            break;
-    }
-    const Result flag = renameNoReplace(from, to, source.value());
-    if (flag.ok()) way_ = Way::NoReplaceFlag;
-    if (flag.error() != EINVAL && flag.error() != ENOSYS) return flag;
+    if (way_ == Way::HardLink) return renameByLink(from, to, source.value());
+    if (way_ == Way::Reservation) return renameByReservation(from, to, source.value());
 
     // The file system refuses the no-replace flag, or cannot store the new
     // name. A hard link takes the new name only where it is free, and does so
@@ -132,14 +129,15 @@ Result Renamer::renameOnce(Place from, Place to) {
     return renameByReservation(from, to, source.value());
 }
 
-Result Renamer::renameNoReplace(Place from, Place to, const FileId& source) {
+Result Renamer::renameNoReplace(Place from, Place to) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Result result = fs_.renameNoReplace(from.dir, from.name, to.dir, to.name);
         if (result.error() != EINTR) return result;
-        if (tookEffect(from, to, source)) return Result();
-        // Not carried out (the file still under its old name): asking again
-        // is safe, as the call never replaces.
-        if (!Is(fs_.identify(from.dir, from.name), source)) return result;
+        // Interrupted. A rename that never replaces was carried out when the
+        // old name is gone and the new one taken; while the old name is still
+        // there, asking again is safe, as the call never replaces.
+        if (IsMissing(fs_.identify(from.dir, from.name)))
+            return IsMissing(fs_.identify(to.dir, to.name)) ? result : Result();
     }
     return Result(EINTR);
 }

@@ -60,7 +60,7 @@ private:
 
     // One rename without any letter-case reasoning: EEXIST when `to` exists.
     Result renameOnce(Place from, Place to);
-    Result renameNoReplace(Place from, Place to, const FileId& source);
+    Result renameNoReplace(Place from, Place to);
     Result renameByLink(Place from, Place to, const FileId& source);
     Result renameByReservation(Place from, Place to, const FileId& source);
     // Takes the name `to` with an empty file of its own, or fails.

@@ -4,6 +4,7 @@
 set -euo pipefail
 
 # pkg-config: Qt's CMake package looks up some of its dependencies with it.
+# clang-format: make test checks the format of the sources.
 # xvfb, openbox, xdotool: the end-to-end tests and the window benchmark.
 # fusefat, dosfstools, exfat-fuse, exfatprogs, e2fsprogs (chattr): the core's tests on real
 # FAT and exFAT cards and its fault injection.
@@ -13,7 +14,7 @@ set -euo pipefail
 # weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang-format
   libgtest-dev
   qt6-base-dev libqt6gui6 libjpeg-dev
   libx11-dev libxcb1-dev
