@@ -301,14 +301,22 @@ TEST(Storms, AReplacementIntoDirectoriesOfTheirOwnFailsFileByFile) {
     EXPECT_EQ(batch.dir.entries("c"), Names{"1.jpg"});
 }
 
-TEST(Storms, ADirectoryRemovedWhileListedStopsTheBatch) {
+// The directory "card" of three files, listed, inside a scratch directory.
+struct CardInScratch {
+    CardInScratch() {
+        scratch.addDir("card");
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) scratch.addFile("card/" + std::string(name));
+        EXPECT_TRUE(test::ReadInto(fs, scratch / "card", listing).ok());
+    }
     ScratchDir scratch;
-    scratch.addDir("card");
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) scratch.addFile("card/" + std::string(name));
     FaultyFileSystem fs;
     RecordingDialog dialog;
     DirectoryListing listing;
-    ASSERT_TRUE(test::ReadInto(fs, scratch / "card", listing).ok());
+};
+
+TEST(Storms, ADirectoryRemovedWhileListedStopsTheBatch) {
+    CardInScratch card;
+    auto& [scratch, fs, dialog, listing] = card;
     ASSERT_EQ(std::system(("cd / && rm -r '" + scratch / "card" + "'").c_str()), 0);
     const core::RenameReport report = core::PrefixAll({fs, dialog}, listing, "H_");
     EXPECT_EQ(dialog.texts, Names{"a.jpg cannot be renamed"});
@@ -318,13 +326,8 @@ TEST(Storms, ADirectoryRemovedWhileListedStopsTheBatch) {
 }
 
 TEST(Storms, AParentRenamedDuringTheBatchChangesNothing) {
-    ScratchDir scratch;
-    scratch.addDir("card");
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) scratch.addFile("card/" + std::string(name));
-    FaultyFileSystem fs;
-    RecordingDialog dialog;
-    DirectoryListing listing;
-    ASSERT_TRUE(test::ReadInto(fs, scratch / "card", listing).ok());
+    CardInScratch card;
+    auto& [scratch, fs, dialog, listing] = card;
     ASSERT_EQ(::chdir("/"), 0);
     fs.inject({.call = Call::RenameNoReplace, .match = "", .nth = 2, .times = 1, .before = [&] {
                    ASSERT_EQ(::rename((scratch / "card").c_str(), (scratch / "moved").c_str()), 0);
