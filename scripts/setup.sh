@@ -5,7 +5,8 @@ set -euo pipefail
 
 # pkg-config: Qt's CMake package looks up some of its dependencies with it.
 # clang-format: make test checks the format of the sources.
-# xvfb, openbox, xdotool: the end-to-end tests and the window benchmark.
+# xvfb, openbox, xdotool: the end-to-end tests and the window benchmark;
+# libxdamage-dev: the benchmark's wait for the first paint.
 # fusefat, dosfstools, exfat-fuse, exfatprogs, e2fsprogs (chattr): the core's tests on real
 # FAT and exFAT cards and its fault injection.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
