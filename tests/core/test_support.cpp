@@ -149,6 +149,15 @@ namespace {
 core::FileSystem& real = core::SystemFileSystem();
 }
 
+namespace {
+
+// The two paths of a call that names a file and its new name.
+std::vector<std::string> BothPaths(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    return {PathOf(fromDir, from), PathOf(toDir, to)};
+}
+
+}  // namespace
+
 core::Outcome<core::UniqueFd> FaultyFileSystem::openDirectory(int dir, const std::string& path) {
     return intercept(
         Call::OpenDirectory, [&] { return std::vector{PathOf(dir, path)}; },
@@ -173,28 +182,19 @@ core::Outcome<std::vector<core::DirEntry>> FaultyFileSystem::listDirectory(int d
 
 core::Result FaultyFileSystem::renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
     return intercept(
-        Call::RenameNoReplace,
-        [&] {
-            return std::vector{PathOf(fromDir, from), PathOf(toDir, to)};
-        },
+        Call::RenameNoReplace, [&] { return BothPaths(fromDir, from, toDir, to); },
         [&] { return real.renameNoReplace(fromDir, from, toDir, to); });
 }
 
 core::Result FaultyFileSystem::renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) {
     return intercept(
-        Call::RenamePlain,
-        [&] {
-            return std::vector{PathOf(fromDir, from), PathOf(toDir, to)};
-        },
+        Call::RenamePlain, [&] { return BothPaths(fromDir, from, toDir, to); },
         [&] { return real.renamePlain(fromDir, from, toDir, to); });
 }
 
 core::Result FaultyFileSystem::link(int fromDir, const std::string& from, int toDir, const std::string& to) {
     return intercept(
-        Call::Link,
-        [&] {
-            return std::vector{PathOf(fromDir, from), PathOf(toDir, to)};
-        },
+        Call::Link, [&] { return BothPaths(fromDir, from, toDir, to); },
         [&] { return real.link(fromDir, from, toDir, to); });
 }
 
