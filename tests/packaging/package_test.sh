@@ -14,7 +14,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli readelf; do
   command -v "$tool" >/dev/null || { echo "FAILED: $tool is not installed (scripts/setup.sh installs it)"; exit 1; }
 done
 
@@ -62,5 +62,13 @@ for size in 16 48 256; do
     fail "the ${size}x${size} icon is no PNG of that size"
 done
 [ -x "$TEST_TMPDIR/installed/usr/bin/ardeno-tabrin" ] || fail "the program is not executable"
+
+# The program finds its libraries where the system keeps them, and never in
+# the directory it is started in (an empty entry in a run path is that one),
+# whether run from the package or from the build.
+for program in "$TEST_TMPDIR/installed/usr/bin/ardeno-tabrin" "$build/ui/ardeno-tabrin"; do
+  runpath=$(readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)')
+  [ -z "$runpath" ] || fail "$program has a run path:$runpath"
+done
 
 if [ "$failures" -eq 0 ]; then echo "package checks passed"; else exit 1; fi
