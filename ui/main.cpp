@@ -8,6 +8,7 @@
 
 #include "ui/form.h"
 #include "ui/pictures.h"
+#include "ui/platform/design_font.h"
 #include "ui/platform/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     // The desktop entry and metainfo are named by the application id.
     QApplication::setDesktopFileName("com.example.ArdenoTabrin");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::ProgramIcon(64))));
+    ui::UseDesignFontInWindows();
 
     ui::ModalDialogs dialogs;
     ui::TFormTFHRNFMENU window(ui::SystemEnvironment(dialogs));

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "core/file_system.h"
+#include "ui/platform/design_font.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"
 #include "ui/platform/file_list.h"
@@ -42,6 +43,7 @@ QApplication& Application() {
     // Never destroyed: at exit it would outlive Qt's own globals.
     static QApplication* application = new QApplication(argc, argv);
     QApplication::setApplicationName("Ardeno Tabrin");
+    ui::UseDesignFontInWindows();  // as the program does
     return *application;
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <fstream>
 #include <map>
 
@@ -193,6 +195,21 @@ TEST_F(WindowTest, FontsAreTheDesignedHeights) {
     EXPECT_EQ(control("Panel1")->font().pixelSize(), 13);
     EXPECT_EQ(control("ButtonFILEHEADER")->font().pixelSize(), 13);  // inherited from Panel1
     EXPECT_EQ(control("Panel1")->font().family(), "MS Sans Serif");
+}
+
+// The window speaks the design font; a message box or a tool tip is the
+// desktop's, and follows its size settings.
+TEST_F(WindowTest, MessageBoxesAndToolTipsKeepTheDesktopsFont) {
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    ASSERT_NE(desktop.family(), "MS Sans Serif");
+    QLineEdit field;  // with no window's font to inherit
+    EXPECT_EQ(field.font().family(), "MS Sans Serif");
+    EXPECT_EQ(field.font().pixelSize(), 13);
+    QMessageBox box(QMessageBox::NoIcon, "Ardeno Tabrin", "IMG_0001.JPG cannot be renamed", QMessageBox::Ok, &form());
+    box.ensurePolished();  // as showing it does
+    EXPECT_EQ(box.font().toString(), desktop.toString());
+    EXPECT_EQ(box.findChild<QLabel*>()->font().toString(), desktop.toString());
+    EXPECT_EQ(QToolTip::font().toString(), desktop.toString());
 }
 
 TEST_F(WindowTest, ButtonsButCloseShowTheHandAndReadOnlyFieldsAreSkipped) {

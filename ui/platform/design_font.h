@@ -9,4 +9,12 @@ namespace ui {
 
 QFont DesignFont(int pixelHeight, QFont::Weight weight = QFont::Normal);
 
+// Makes the design font at the panel's height the application's font, before
+// the window is built; message boxes and tool tips keep the desktop's font,
+// which follows the desktop's size settings. The window's controls are drawn
+// in the design font anyway; as the application's font it is also the one a
+// line edit lays out its first, empty text in, so the start-up sets up one
+// font, not two.
+void UseDesignFontInWindows();
+
 }  // namespace ui
