@@ -12,13 +12,14 @@ set -euo pipefail
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
 # clang-14, libclang-rt-14-dev (libFuzzer), imagemagick: make fuzz and its seed corpus.
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
+# libfontconfig-dev: the program reads the font configuration ahead at start-up.
 # weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev
   qt6-base-dev libqt6gui6 libjpeg-dev
-  libx11-dev libxcb1-dev
+  libx11-dev libxcb1-dev libfontconfig-dev
   clang-14 libclang-rt-14-dev imagemagick
   xvfb openbox xdotool libxdamage-dev
   weston qt6-wayland xwayland
