@@ -6,6 +6,10 @@
 //   StartUpAgainstText  the same start-up against a Qt program showing a
 //                    window with a label and a push button, which pays for
 //                    the fonts and the first text as any real window does.
+//   StartUpAgainstScreenText  the same, the label and the button in a window
+//                    as large as the screen, as the program's is: for
+//                    reference, it tells the first paint of the screen's
+//                    size from the program's own work.
 //   DirectoryChange  the directory list moves to a directory of 100,000 files,
 //                    until the file list has painted them; against the core's
 //                    ReadListing of that directory.
@@ -34,6 +38,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_support.h"
 #include "bench/ui/first_paint.h"
@@ -157,27 +162,29 @@ void BenchStartUp(const std::string& logs) {
     try {
         e2e::XServer server({1024, 768}, e2e::XServer::WindowManager::Bare, logs);
         bench::FirstPaintClock clock(server);
-        const auto firstPaint = [&](const char* program) {
-            const std::optional<double> seconds = clock.measure(program, logs + "/program.log");
+        const auto firstPaint = [&](const std::vector<std::string>& argv) {
+            const std::optional<double> seconds = clock.measure(argv, logs + "/program.log");
             if (!seconds)
-                throw std::runtime_error(std::string(program) + " did not paint:\n" +
-                                         e2e::LogTail(logs + "/program.log"));
+                throw std::runtime_error(argv.front() + " did not paint:\n" + e2e::LogTail(logs + "/program.log"));
             return *seconds;
         };
         // One start of each first, so that all find their libraries in the
-        // page cache; then the three take turns.
-        double program = 1e9, empty = 1e9, text = 1e9;
+        // page cache; then they take turns.
+        double program = 1e9, empty = 1e9, text = 1e9, screenText = 1e9;
         for (int round = -1; round < kStartUpRounds; ++round) {
-            const double programNow = firstPaint(PROGRAM_PATH);
-            const double emptyNow = firstPaint(MINIMAL_PATH);
-            const double textNow = firstPaint(TEXT_WINDOW_PATH);
+            const double programNow = firstPaint({PROGRAM_PATH});
+            const double emptyNow = firstPaint({MINIMAL_PATH});
+            const double textNow = firstPaint({TEXT_WINDOW_PATH});
+            const double screenTextNow = firstPaint({TEXT_WINDOW_PATH, "screen"});
             if (round < 0) continue;
             program = std::min(program, programNow);
             empty = std::min(empty, emptyNow);
             text = std::min(text, textNow);
+            screenText = std::min(screenText, screenTextNow);
         }
         bench::Report("StartUp", program, empty);
         bench::Report("StartUpAgainstText", program, text);
+        bench::Report("StartUpAgainstScreenText", program, screenText);
     } catch (const std::exception& error) {
         std::printf("StartUp skipped: %s\n", error.what());
     }

@@ -47,13 +47,13 @@ FirstPaintClock::FirstPaintClock(e2e::XServer& server) : server_(server) {
 
 FirstPaintClock::~FirstPaintClock() { XCloseDisplay(display_); }
 
-std::optional<double> FirstPaintClock::measure(const std::string& program, const std::string& logFile) {
+std::optional<double> FirstPaintClock::measure(const std::vector<std::string>& argv, const std::string& logFile) {
     Drain(display_);
     std::vector<std::string> environment = server_.clientEnvironment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
 
     const Clock::time_point start = Clock::now();
-    e2e::ChildProcess child(e2e::Launch{.argv = {program}, .environment = environment, .logFile = logFile});
+    e2e::ChildProcess child(e2e::Launch{.argv = argv, .environment = environment, .logFile = logFile});
     const Clock::time_point deadline = start + std::chrono::seconds(30);
     std::optional<double> seconds;
     XEvent event;

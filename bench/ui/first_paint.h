@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/e2e_support/x_server.h"
 
@@ -20,9 +21,10 @@ public:
     FirstPaintClock(const FirstPaintClock&) = delete;
     FirstPaintClock& operator=(const FirstPaintClock&) = delete;
 
-    // Starts `program`, waits for its first paint, ends it; the seconds in
-    // between, or nothing when it did not paint within 30 s.
-    std::optional<double> measure(const std::string& program, const std::string& logFile);
+    // Starts `argv` (the program and its arguments), waits for its first
+    // paint, ends it; the seconds in between, or nothing when it did not
+    // paint within 30 s.
+    std::optional<double> measure(const std::vector<std::string>& argv, const std::string& logFile);
 
 private:
     e2e::XServer& server_;
