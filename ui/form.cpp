@@ -409,7 +409,7 @@ void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
 // The window gets the screen's size where the platform leaves its size to
 // the program; the controls follow the screen's height everywhere.
 void TFormTFHRNFMENU::FormActivate() {
-    ApplyControlLayout(*this, placement_.screenSize().height());
+    ApplyLayout(*this, placement_.screenSize().height());
     // The status line and the note panel reach down to the window's bottom:
     // the client area must hold them.
     placement_.fillScreen(std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1);

@@ -13,14 +13,6 @@ QWidget* FindControl(const QWidget& window, std::string_view name) {
     return window.findChild<QWidget*>(objectName);
 }
 
-// resize() sets the client size, while the window must fill the screen with
-// its title bar and borders; the window manager's frame is known only once
-// the window has been shown (before that both geometries agree).
-void SetOuterSize(QWidget& window, QSize outer) {
-    const QSize frame = window.frameGeometry().size() - window.geometry().size();
-    window.resize(outer - frame);
-}
-
 // Height, Width, Left, Top in this order, as the row gives them. Qt widgets
 // placed without layouts do not react to one property while another is being
 // set, so one setGeometry() ends in the same state as four separate setters.
@@ -35,12 +27,7 @@ void Place(QWidget& control, const geometry::LayoutRow& row) {
 
 }  // namespace
 
-void ApplyLayout(QWidget& window, QSize screenSize) {
-    SetOuterSize(window, screenSize);
-    ApplyControlLayout(window, screenSize.height());
-}
-
-void ApplyControlLayout(QWidget& window, int screenHeight) {
+void ApplyLayout(QWidget& window, int screenHeight) {
     for (const geometry::LayoutRow& row : geometry::ComputeLayout(screenHeight)) {
         if (QWidget* control = FindControl(window, row.control)) Place(*control, row);
     }

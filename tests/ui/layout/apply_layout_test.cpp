@@ -104,15 +104,12 @@ const Placed kPlaced[] = {
 };
 // clang-format on
 
-TEST(ApplyLayout, FillsTheScreenAndPlacesEveryControlOfTheTable) {
+TEST(ApplyLayout, PlacesEveryControlOfTheTable) {
     for (const int height : {600, 768}) {
         SCOPED_TRACE(height);
-        const QSize screen(height * 4 / 3, height);
         PlainWindow tree;
-        ApplyLayout(tree.window, screen);
+        ApplyLayout(tree.window, height);
 
-        EXPECT_EQ(tree.window.size(), screen);
-        EXPECT_EQ(tree.window.pos(), QPoint(1, 0)) << "the window keeps its position";
         ASSERT_EQ(std::size(kPlaced), geometry::LayoutTable().size());
         for (const Placed& placed : kPlaced)
             EXPECT_EQ(tree.control(placed.control)->geometry(), height == 600 ? placed.at600 : placed.at768)
@@ -122,7 +119,7 @@ TEST(ApplyLayout, FillsTheScreenAndPlacesEveryControlOfTheTable) {
 
 TEST(ApplyLayout, OnTheDesignScreenGivesTheDesignValuesRelativeToTheParent) {
     PlainWindow tree;
-    ApplyLayout(tree.window, QSize(800, 600));
+    ApplyLayout(tree.window, 600);
     EXPECT_EQ(tree.control("GroupBox1")->geometry(), QRect(479, 144, 305, 225));
     EXPECT_EQ(tree.control("ButtonSTARTRENAME")->geometry(), QRect(160, 182, 120, 32));
     EXPECT_EQ(tree.control("Label10")->geometry(), QRect(16, 6, 41, 17)) << "labels keep their own size";
@@ -131,7 +128,7 @@ TEST(ApplyLayout, OnTheDesignScreenGivesTheDesignValuesRelativeToTheParent) {
 
 TEST(ApplyLayout, ScalesByTheScreenHeightOnly) {
     PlainWindow tree;
-    ApplyLayout(tree.window, QSize(1920, 768));
+    ApplyLayout(tree.window, 768);
     EXPECT_EQ(tree.control("Image1")->geometry(), QRect(890, 10, 102, 35));
     EXPECT_EQ(tree.control("Image3")->geometry(), QRect(604, 10, 175, 175));
     EXPECT_EQ(tree.control("Label2")->geometry(), QRect(20, 30, 41, 17));
@@ -139,9 +136,9 @@ TEST(ApplyLayout, ScalesByTheScreenHeightOnly) {
 
 TEST(ApplyLayout, RunningAgainUndoesTheSizeThePreviewGaveImage3) {
     PlainWindow tree;
-    ApplyLayout(tree.window, QSize(1024, 768));
+    ApplyLayout(tree.window, 768);
     tree.control("Image3")->resize(137, 91);
-    ApplyLayout(tree.window, QSize(1024, 768));
+    ApplyLayout(tree.window, 768);
     EXPECT_EQ(tree.control("Image3")->size(), QSize(175, 175));
 }
 
@@ -150,7 +147,7 @@ TEST(ApplyLayout, SkipsControlsTheTreeDoesNotHaveAndReportsThem) {
     EXPECT_TRUE(MissingLayoutControls(complete.window).empty());
 
     PlainWindow partial(/*withImage3=*/false);
-    ApplyLayout(partial.window, QSize(1024, 768));
+    ApplyLayout(partial.window, 768);
     EXPECT_EQ(partial.control("ButtonEXIT")->geometry(), QRect(851, 604, 115, 40)) << "rows after the gap still apply";
     EXPECT_EQ(MissingLayoutControls(partial.window), std::vector<std::string_view>{"Image3"});
 }
