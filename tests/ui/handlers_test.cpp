@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
+#include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/platform/file_list.h"
@@ -733,44 +735,29 @@ TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
     EXPECT_TRUE(shown("ButtonFILEHEADER"));  // the listing was read again: batches stay offered
 }
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // A write-protected camera card: a FAT image with 50 pictures, mounted
 // read-only through fusefat. Shared by the suite; nothing can change it.
 class ReadOnlyCard : public FormTest {
 protected:
     static void SetUpTestSuite() {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            skipReason = "/dev/fuse is missing: no FAT card can be mounted here";
-            return;
-        }
         const char* tmp = std::getenv("TEST_TMPDIR");
-        const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/read-only-card";
-        std::filesystem::remove_all(base);
-        std::filesystem::create_directories(base + "/card");
-        const std::string image = base + "/card.img", mount = base + "/card";
-        if (!Shell("mkfs.fat -C '" + image + "' 4096") || !Shell("fusefat -o rw+ '" + image + "' '" + mount + "'")) {
-            skipReason = "mkfs.fat or fusefat failed (are dosfstools and fusefat installed?)";
-            return;
-        }
-        for (int i = 1; i <= 50; ++i) std::ofstream(mount + "/IMG_" + std::to_string(1000 + i) + ".JPG") << i;
-        if (!Shell("fusermount -u '" + mount + "'") || !Shell("fusefat -o ro '" + image + "' '" + mount + "'")) {
-            skipReason = "the card could not be mounted again read-only";
-            return;
-        }
-        mountPoint = mount;
+        const std::string parent = std::string(tmp && *tmp ? tmp : "/tmp") + "/read-only-card";
+        std::filesystem::remove_all(parent);
+        std::filesystem::create_directories(parent);
+        card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat, parent, 40);
+        if (!card->mounted()) return;
+        for (int i = 1; i <= 50; ++i) std::ofstream(card->path() + "/IMG_" + std::to_string(1000 + i) + ".JPG") << i;
+        card->remountReadOnly();
+        mountPoint = card->path();
     }
-    static void TearDownTestSuite() {
-        if (mountPoint.empty()) return;
-        std::filesystem::current_path(std::filesystem::path(mountPoint).parent_path());
-        Shell("fusermount -u '" + mountPoint + "' || fusermount -uz '" + mountPoint + "'");
-        mountPoint.clear();
-    }
+    static void TearDownTestSuite() { card.reset(); }
     void SetUp() override {
-        if (mountPoint.empty()) GTEST_SKIP() << skipReason;
+        if (!card->unavailable().empty()) GTEST_SKIP() << card->unavailable();
+        ASSERT_TRUE(card->mounted()) << card->problem();
         openForm(mountPoint);
     }
-    static inline std::string mountPoint, skipReason;
+    static inline std::unique_ptr<test::MountedVolume> card;
+    static inline std::string mountPoint;
 };
 
 TEST_F(ReadOnlyCard, HeaderRunStopsAfterOneDialogAndRenamesNothing) {
