@@ -51,6 +51,7 @@
 
 namespace {
 
+using bench::Baseline;
 using bench::Compare;
 using bench::Seconds;
 
@@ -168,23 +169,16 @@ void BenchStartUp(const std::string& logs) {
                 throw std::runtime_error(argv.front() + " did not paint:\n" + e2e::LogTail(logs + "/program.log"));
             return *seconds;
         };
+        const auto starting = [&](std::vector<std::string> argv) { return [&, argv] { return firstPaint(argv); }; };
+        const auto program = starting({PROGRAM_PATH});
+        const std::vector<Baseline> yardsticks{{"", starting({MINIMAL_PATH})},
+                                               {"AgainstText", starting({TEXT_WINDOW_PATH})},
+                                               {"AgainstScreenText", starting({TEXT_WINDOW_PATH, "screen"})}};
         // One start of each first, so that all find their libraries in the
         // page cache; then they take turns.
-        double program = 1e9, empty = 1e9, text = 1e9, screenText = 1e9;
-        for (int round = -1; round < kStartUpRounds; ++round) {
-            const double programNow = firstPaint({PROGRAM_PATH});
-            const double emptyNow = firstPaint({MINIMAL_PATH});
-            const double textNow = firstPaint({TEXT_WINDOW_PATH});
-            const double screenTextNow = firstPaint({TEXT_WINDOW_PATH, "screen"});
-            if (round < 0) continue;
-            program = std::min(program, programNow);
-            empty = std::min(empty, emptyNow);
-            text = std::min(text, textNow);
-            screenText = std::min(screenText, screenTextNow);
-        }
-        bench::Report("StartUp", program, empty);
-        bench::Report("StartUpAgainstText", program, text);
-        bench::Report("StartUpAgainstScreenText", program, screenText);
+        program();
+        for (const Baseline& yardstick : yardsticks) yardstick.seconds();
+        Compare("StartUp", kStartUpRounds, program, yardsticks);
     } catch (const std::exception& error) {
         std::printf("StartUp skipped: %s\n", error.what());
     }
