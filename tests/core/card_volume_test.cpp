@@ -263,6 +263,7 @@ TEST_P(CardVolumeTest, ACaseOnlyChangeThatCannotFinishNorGoBackIsNamed) {
 TEST_P(CardVolumeTest, AHeaderRunOnAWriteProtectedCardGivesOneDialog) {
     test::ScratchDir scratch;
     MountedVolume card(GetParam(), scratch.path(), 40);
+    if (!card.unavailable().empty()) GTEST_SKIP() << card.unavailable();  // no second loop device
     ASSERT_TRUE(card.mounted()) << card.problem();
     dir = card.path();
     for (int i = 10; i < 60; ++i) addFile("IMG_00" + std::to_string(i) + ".JPG");
