@@ -6,18 +6,18 @@
 namespace {
 
 enum Marker : int {
-    StartOfImage = 0xD8,
+    kStartOfImage = 0xD8,
     kEndOfImage = 0xD9,
     kStartOfScan = 0xDA,
-    Temporary = 0x01,
-    FirstRestart = 0xD0,
-    LastRestart = 0xD7,
-    HuffmanTable = 0xC4,
-    ReservedExtension = 0xC8,
-    ArithmeticCoding = 0xCC,
-    Baseline = 0xC0,
-    ExtendedSequential = 0xC1,
-    Progressive = 0xC2,
+    kTemporary = 0x01,
+    kFirstRestart = 0xD0,
+    kLastRestart = 0xD7,
+    kHuffmanTable = 0xC4,
+    kReservedExtension = 0xC8,
+    kArithmeticCoding = 0xCC,
+    kBaseline = 0xC0,
+    kExtendedSequential = 0xC1,
+    kProgressive = 0xC2,
 };
 
 constexpr int kBlockSide = 8;
@@ -71,7 +71,7 @@ public:
                 break;
             }
             const int value = static_cast<unsigned char>(*code);
-            if (value != 0x00 && (value < FirstRestart || value > LastRestart)) {
+            if (value != 0x00 && (value < kFirstRestart || value > kLastRestart)) {
                 next_ = mark;
                 break;
             }
@@ -97,19 +97,19 @@ std::optional<int> NextMarker(Cursor& in) {
     }
 }
 
-bool StandsAlone(int marker) { return marker == Temporary || (marker >= FirstRestart && marker <= LastRestart); }
+bool StandsAlone(int marker) { return marker == kTemporary || (marker >= kFirstRestart && marker <= kLastRestart); }
 
 // SOF0 to SOF15, less the three codes of that range that mean something else.
 bool StartsFrame(int marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != HuffmanTable && marker != ReservedExtension &&
-           marker != ArithmeticCoding;
+    return marker >= 0xC0 && marker <= 0xCF && marker != kHuffmanTable && marker != kReservedExtension &&
+           marker != kArithmeticCoding;
 }
 
 // Huffman-coded, sequential or progressive: what cameras and editors write.
 // Arithmetic coding can pack a picture of any size into a few bytes, so its
 // data cannot be weighed against its size; lossless and hierarchical frames
 // the decoder does not read.
-bool Decodable(int marker) { return marker == Baseline || marker == ExtendedSequential || marker == Progressive; }
+bool Decodable(int marker) { return marker == kBaseline || marker == kExtendedSequential || marker == kProgressive; }
 
 bool ValidSampling(int factor) { return factor >= 1 && factor <= 4; }
 
@@ -128,7 +128,7 @@ std::optional<JpegFrame> ReadFrameHeader(Cursor header, int marker) {
     JpegFrame frame;
     frame.width = *width;
     frame.height = *height;
-    frame.progressive = marker == Progressive;
+    frame.progressive = marker == kProgressive;
     for (int i = 0; i < *count; ++i) {
         const int id = *header.byte();
         const int sampling = *header.byte();
@@ -234,7 +234,7 @@ bool ReadScan(Cursor header, Cursor& in, Stream& stream) {
 
 std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes) {
     Cursor in(bytes);
-    if (in.byte() != 0xFF || in.byte() != StartOfImage) return std::nullopt;
+    if (in.byte() != 0xFF || in.byte() != kStartOfImage) return std::nullopt;
 
     Stream stream;
     for (;;) {
