@@ -9,7 +9,7 @@ using enum ControlKind;
 constexpr std::nullopt_t kNoTab = std::nullopt;
 
 // clang-format off
-constexpr std::array<ControlSpec, 46> kTable{{
+constexpr std::array<ControlRow, 46> kTable{{
     // name                    kind            parent       caption                                          left top  width height  tab    visible label      spoken name
     {"Image1",                 Image,          "Panel1",    "",                                              {696, 8,   80,  28},  kNoTab, true,  "",        "Ardeno Tabrin"},
     {"Label10",                Label,          "Panel1",    "CHOOSE DRIVE",                                  {16,  6,   101, 16},  kNoTab, true,  "",        ""},
@@ -62,10 +62,10 @@ constexpr std::array<ControlSpec, 46> kTable{{
 
 }  // namespace
 
-std::span<const ControlSpec> Controls() { return kTable; }
+std::span<const ControlRow> Controls() { return kTable; }
 
-const ControlSpec* FindControl(std::string_view name) {
-    for (const ControlSpec& control : kTable)
+const ControlRow* FindControl(std::string_view name) {
+    for (const ControlRow& control : kTable)
         if (control.name == name) return &control;
     return nullptr;
 }

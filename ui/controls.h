@@ -41,7 +41,7 @@ struct DesignRect {
     friend bool operator==(const DesignRect&, const DesignRect&) = default;
 };
 
-struct ControlSpec {
+struct ControlRow {
     std::string_view name;
     ControlKind kind;
     std::string_view parent;   // "Panel1" or one of the panels
@@ -58,9 +58,9 @@ struct ControlSpec {
 
 // Every control but Panel1, which fills the window and holds them all, in
 // creation order: a later control covers an earlier one where they overlap.
-std::span<const ControlSpec> Controls();
+std::span<const ControlRow> Controls();
 
 // The control of that name; nullptr when the window has none.
-const ControlSpec* FindControl(std::string_view name);
+const ControlRow* FindControl(std::string_view name);
 
 }  // namespace ui

@@ -78,11 +78,11 @@ GroupBox* NewPanel(const QString& title, QWidget* parent) {
 }
 
 // The tab stops among the children of `parent`, in their tab order.
-std::vector<const ControlSpec*> TabStops(std::string_view parent) {
-    std::vector<const ControlSpec*> stops;
-    for (const ControlSpec& spec : Controls())
-        if (spec.parent == parent && spec.tab) stops.push_back(&spec);
-    std::ranges::stable_sort(stops, {}, [](const ControlSpec* spec) { return *spec->tab; });
+std::vector<const ControlRow*> TabStops(std::string_view parent) {
+    std::vector<const ControlRow*> stops;
+    for (const ControlRow& entry : Controls())
+        if (entry.parent == parent && entry.tab) stops.push_back(&entry);
+    std::ranges::stable_sort(stops, {}, [](const ControlRow* entry) { return *entry->tab; });
     return stops;
 }
 
@@ -154,29 +154,29 @@ void TFormTFHRNFMENU::createControls() {
     UseTooltipColours(*Panel1);
 
     std::map<std::string_view, QWidget*> built{{"Panel1", Panel1}};
-    for (const ControlSpec& spec : Controls()) built[spec.name] = createControl(spec, built.at(spec.parent));
-    for (const ControlSpec& spec : Controls()) nameForScreenReaders(spec, built);
+    for (const ControlRow& entry : Controls()) built[entry.name] = createControl(entry, built.at(entry.parent));
+    for (const ControlRow& entry : Controls()) nameForScreenReaders(entry, built);
     takeControls();
     finishControls();
 }
 
-QWidget* TFormTFHRNFMENU::createControl(const ControlSpec& spec, QWidget* parent) {
-    QWidget* control = newControl(spec, parent);
-    control->setObjectName(Text(spec.name));
-    const DesignRect& r = spec.rect;
+QWidget* TFormTFHRNFMENU::createControl(const ControlRow& entry, QWidget* parent) {
+    QWidget* control = newControl(entry, parent);
+    control->setObjectName(Text(entry.name));
+    const DesignRect& r = entry.rect;
     if (qobject_cast<QLabel*>(control) != nullptr) {
         control->move(r.left, r.top);  // a label sizes itself to its caption
         control->adjustSize();
     } else {
         control->setGeometry(r.left, r.top, r.width, r.height);
     }
-    if (!spec.visible) control->hide();
+    if (!entry.visible) control->hide();
     return control;
 }
 
-QWidget* TFormTFHRNFMENU::newControl(const ControlSpec& spec, QWidget* parent) {
-    const QString caption = Text(spec.caption);
-    switch (spec.kind) {
+QWidget* TFormTFHRNFMENU::newControl(const ControlRow& entry, QWidget* parent) {
+    const QString caption = Text(entry.caption);
+    switch (entry.kind) {
         case ControlKind::Image:
             return new ImageBox(parent);
         case ControlKind::Label:
@@ -208,16 +208,16 @@ QWidget* TFormTFHRNFMENU::newControl(const ControlSpec& spec, QWidget* parent) {
 // A control that shows no caption of its own is called after the label
 // beside it, which also becomes its buddy: a screen reader announces the
 // label with the control ("labelled by").
-void TFormTFHRNFMENU::nameForScreenReaders(const ControlSpec& spec, const std::map<std::string_view, QWidget*>& built) {
-    QWidget* control = built.at(spec.name);
-    if (!spec.label.empty()) {
-        auto* label = qobject_cast<QLabel*>(built.at(spec.label));
+void TFormTFHRNFMENU::nameForScreenReaders(const ControlRow& entry, const std::map<std::string_view, QWidget*>& built) {
+    QWidget* control = built.at(entry.name);
+    if (!entry.label.empty()) {
+        auto* label = qobject_cast<QLabel*>(built.at(entry.label));
         label->setBuddy(control);
         control->setAccessibleName(label->text());
-    } else if (!spec.spokenName.empty()) {
-        control->setAccessibleName(Text(spec.spokenName));
+    } else if (!entry.spokenName.empty()) {
+        control->setAccessibleName(Text(entry.spokenName));
     } else {
-        control->setAccessibleName(Text(spec.caption));
+        control->setAccessibleName(Text(entry.caption));
     }
 }
 
@@ -297,10 +297,10 @@ void TFormTFHRNFMENU::finishControls() {
 // panel through its own controls in theirs.
 void TFormTFHRNFMENU::setUpTabOrder() {
     std::vector<QWidget*> order;
-    const auto add = [&](const ControlSpec* spec) { order.push_back(findChild<QWidget*>(Text(spec->name))); };
-    for (const ControlSpec* spec : TabStops("Panel1")) {
-        if (spec->kind != ControlKind::Panel) add(spec);
-        for (const ControlSpec* inner : TabStops(spec->name)) add(inner);
+    const auto add = [&](const ControlRow* entry) { order.push_back(findChild<QWidget*>(Text(entry->name))); };
+    for (const ControlRow* entry : TabStops("Panel1")) {
+        if (entry->kind != ControlKind::Panel) add(entry);
+        for (const ControlRow* inner : TabStops(entry->name)) add(inner);
     }
     for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }

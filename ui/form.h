@@ -25,7 +25,7 @@ class QPlainTextEdit;
 namespace ui {
 
 class ClickableLabel;
-struct ControlSpec;
+struct ControlRow;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
@@ -108,9 +108,9 @@ private:
     };
 
     void createControls();
-    QWidget* createControl(const ControlSpec& spec, QWidget* parent);
-    QWidget* newControl(const ControlSpec& spec, QWidget* parent);
-    void nameForScreenReaders(const ControlSpec& spec, const std::map<std::string_view, QWidget*>& built);
+    QWidget* createControl(const ControlRow& entry, QWidget* parent);
+    QWidget* newControl(const ControlRow& entry, QWidget* parent);
+    void nameForScreenReaders(const ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
     void takeControls();
     template <class Control>
     void Take(Control*& member, const char* name);

@@ -16,17 +16,17 @@ namespace {
 // The group box each control inside one lies in; every other control of
 // the layout table lies directly on Panel1.
 std::optional<std::string_view> ParentGroup(std::string_view control) {
-    const ui::ControlSpec* spec = ui::FindControl(control);
-    if (spec == nullptr || spec->parent == "Panel1") return std::nullopt;
-    return spec->parent;
+    const ui::ControlRow* entry = ui::FindControl(control);
+    if (entry == nullptr || entry->parent == "Panel1") return std::nullopt;
+    return entry->parent;
 }
 
 // Design sizes of the controls whose size activation leaves alone: the
 // fields keep them on every screen; labels size themselves to their caption,
 // so theirs are close, and good enough to click in the middle.
 QSize DesignSize(std::string_view control) {
-    const ui::ControlSpec* spec = ui::FindControl(control);
-    return spec != nullptr ? QSize(spec->rect.width, spec->rect.height) : QSize();
+    const ui::ControlRow* entry = ui::FindControl(control);
+    return entry != nullptr ? QSize(entry->rect.width, entry->rect.height) : QSize();
 }
 
 const geometry::LayoutRow& RowOf(const std::vector<geometry::LayoutRow>& layout, std::string_view control) {

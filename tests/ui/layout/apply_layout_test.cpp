@@ -34,10 +34,10 @@ public:
         window.move(1, 0);
         auto* panel = new QWidget(&window);
         panel->setObjectName("Panel1");
-        for (const ui::ControlSpec& spec : ui::Controls()) {
-            if (spec.name == "Image3" && !withImage3) continue;
-            auto* widget = new QWidget(control(spec.parent));
-            widget->setObjectName(Name(spec.name));
+        for (const ui::ControlRow& entry : ui::Controls()) {
+            if (entry.name == "Image3" && !withImage3) continue;
+            auto* widget = new QWidget(control(entry.parent));
+            widget->setObjectName(Name(entry.name));
             widget->setGeometry(kBefore);
         }
     }

@@ -45,8 +45,8 @@ TEST(ReadJpegFrame, CountsTheBlocksOfEveryScanOfAProgressivePicture) {
 }
 
 TEST(ReadJpegFrame, PassesRestartMarkersAndRepeatedScans) {
-    const test::JpegSpec spec{.size = {200, 120}, .restarts = true};
-    const auto withRestarts = ReadJpegFrame(test::EncodeJpeg(spec));
+    const test::JpegRecipe recipe{.size = {200, 120}, .restarts = true};
+    const auto withRestarts = ReadJpegFrame(test::EncodeJpeg(recipe));
     ASSERT_TRUE(withRestarts);
     EXPECT_EQ(withRestarts->scans, 1);
     EXPECT_EQ(withRestarts->blockVisits, 26 * 16 + 2 * 13 * 8);

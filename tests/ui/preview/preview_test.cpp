@@ -94,7 +94,7 @@ QByteArray Content(const Picture& picture) {
         case Variant::TrailingBytes:  // as some cameras append data after the picture
             return Encode(Halves(picture.size), format) + QByteArray(5000, '\0');
         case Variant::Cmyk:
-            return test::EncodeJpeg({.size = picture.size, .colour = test::JpegSpec::Colour::Cmyk});
+            return test::EncodeJpeg({.size = picture.size, .colour = test::JpegRecipe::Colour::Cmyk});
         case Variant::Sampling411:
             return test::EncodeJpeg({.size = picture.size, .sampling = {{4, 1}, {1, 1}, {1, 1}}});
         case Variant::FullColourProgressive:
@@ -241,7 +241,7 @@ TEST(LoadPreview, RaisesForAJpegWhoseDataCannotBeWhole) {
 // while the picture it was made from is shown.
 TEST(LoadPreview, RaisesForAJpegThatRepeatsAScan) {
     const std::string dir = test::ScratchDir();
-    using Colour = test::JpegSpec::Colour;
+    using Colour = test::JpegRecipe::Colour;
     const QByteArray big =
         test::EncodeJpeg({.size = {4096, 4096}, .colour = Colour::Grey, .progressive = true, .flat = true});
     const QByteArray small = Encode(Halves({64, 64}), "jpeg", true);

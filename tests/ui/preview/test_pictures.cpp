@@ -37,46 +37,43 @@ namespace {
 // The colour of Halves() at column x, in the components of the colour space:
 // blue on the left, red on the right. CMYK values are stored inverted, as
 // Adobe's programs write them and Qt reads them.
-void HalvesPixel(const JpegSpec& spec, int x, JSAMPLE* pixel) {
-    const bool left = x < spec.size.width() / 2;
-    switch (spec.colour) {
-        case JpegSpec::Colour::Grey:
-            pixel[0] = spec.flat ? 128 : left ? 40 : 220;
+void HalvesPixel(const JpegRecipe& recipe, int x, JSAMPLE* pixel) {
+    const bool left = x < recipe.size.width() / 2;
+    switch (recipe.colour) {
+        case JpegRecipe::Colour::Grey:
+            pixel[0] = recipe.flat ? 128 : left ? 40 : 220;
             return;
-        case JpegSpec::Colour::YCbCr:  // given as RGB
-            pixel[0] = spec.flat ? 128 : left ? 0 : 255;
-            pixel[1] = spec.flat ? 128 : 0;
-            pixel[2] = spec.flat ? 128 : left ? 255 : 0;
-            return;
-        case JpegSpec::Colour::Cmyk:
-            pixel[0] = spec.flat ? 128 : left ? 0 : 255;
-            pixel[1] = spec.flat ? 128 : 0;
-            pixel[2] = spec.flat ? 128 : left ? 255 : 0;
+        case JpegRecipe::Colour::Cmyk:
             pixel[3] = 255;
+            [[fallthrough]];
+        case JpegRecipe::Colour::YCbCr:  // given as RGB
+            pixel[0] = recipe.flat ? 128 : left ? 0 : 255;
+            pixel[1] = recipe.flat ? 128 : 0;
+            pixel[2] = recipe.flat ? 128 : left ? 255 : 0;
             return;
     }
 }
 
-void SetUp(jpeg_compress_struct& info, const JpegSpec& spec) {
+void SetUp(jpeg_compress_struct& info, const JpegRecipe& recipe) {
     constexpr std::pair<int, J_COLOR_SPACE> input[] = {{1, JCS_GRAYSCALE}, {3, JCS_RGB}, {4, JCS_CMYK}};
-    const auto [components, space] = input[int(spec.colour)];
-    info.image_width = JDIMENSION(spec.size.width());
-    info.image_height = JDIMENSION(spec.size.height());
+    const auto [components, space] = input[int(recipe.colour)];
+    info.image_width = JDIMENSION(recipe.size.width());
+    info.image_height = JDIMENSION(recipe.size.height());
     info.input_components = components;
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
-    for (std::size_t i = 0; i < spec.sampling.size(); ++i) {
-        info.comp_info[i].h_samp_factor = spec.sampling[i].first;
-        info.comp_info[i].v_samp_factor = spec.sampling[i].second;
+    for (std::size_t i = 0; i < recipe.sampling.size(); ++i) {
+        info.comp_info[i].h_samp_factor = recipe.sampling[i].first;
+        info.comp_info[i].v_samp_factor = recipe.sampling[i].second;
     }
-    if (spec.progressive) jpeg_simple_progression(&info);
-    if (spec.restarts) info.restart_interval = 1;
+    if (recipe.progressive) jpeg_simple_progression(&info);
+    if (recipe.restarts) info.restart_interval = 1;
 }
 
 }  // namespace
 
-QByteArray EncodeJpeg(const JpegSpec& spec) {
+QByteArray EncodeJpeg(const JpegRecipe& recipe) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);  // an error ends the test program with the library's message
@@ -84,11 +81,11 @@ QByteArray EncodeJpeg(const JpegSpec& spec) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    SetUp(info, spec);
+    SetUp(info, recipe);
     jpeg_start_compress(&info, TRUE);
 
-    std::vector<JSAMPLE> row(std::size_t(spec.size.width()) * std::size_t(info.input_components));
-    for (int x = 0; x < spec.size.width(); ++x) HalvesPixel(spec, x, &row[std::size_t(x * info.input_components)]);
+    std::vector<JSAMPLE> row(std::size_t(recipe.size.width()) * std::size_t(info.input_components));
+    for (int x = 0; x < recipe.size.width(); ++x) HalvesPixel(recipe, x, &row[std::size_t(x * info.input_components)]);
     JSAMPROW rows[] = {row.data()};
     while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
     jpeg_finish_compress(&info);

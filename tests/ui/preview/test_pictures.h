@@ -24,7 +24,7 @@ QByteArray Encode(const QImage& picture, const char* format, bool progressive = 
 // few bytes), with the sampling factors of each component (empty: the
 // library's 2x2, 1x1, 1x1 for colour), progressive or not, with a restart
 // marker after every unit or not.
-struct JpegSpec {
+struct JpegRecipe {
     enum class Colour { Grey, YCbCr, Cmyk };
     QSize size;
     Colour colour = Colour::YCbCr;
@@ -37,7 +37,7 @@ struct JpegSpec {
 // A JPEG written by the JPEG library with the choices that Qt's writer does
 // not offer. Its rows are made one at a time, so a picture of any size takes
 // little memory beyond what the encoder holds.
-QByteArray EncodeJpeg(const JpegSpec& spec);
+QByteArray EncodeJpeg(const JpegRecipe& recipe);
 
 // A progressive grey JPEG of one flat mid-grey, written directly: one scan
 // of DC coefficients, all zero, one bit a block, and no AC scan. Any size
