@@ -10,7 +10,8 @@ set -euo pipefail
 # fusefat, dosfstools, exfat-fuse, exfatprogs, e2fsprogs (chattr): the core's tests on real
 # FAT and exFAT cards and its fault injection.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
-# clang-14, libclang-rt-14-dev (libFuzzer), imagemagick: make fuzz and its seed corpus.
+# clang-14, libclang-rt-14-dev (libFuzzer): make fuzz; imagemagick: the fuzz seed corpus, which make test
+# also replays.
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
 # libfontconfig-dev: the program reads the font configuration ahead at start-up.
 # weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor.
