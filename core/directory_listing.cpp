@@ -110,6 +110,10 @@ Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::
 
 bool IsListableName(std::string_view name) { return !name.empty() && !name.starts_with('.'); }
 
+Result RenameToListable(Renamer& renamer, const std::string& from, const std::string& to) {
+    return IsListableName(FileNamePart(to)) ? renamer.rename(from, to) : Result(EINVAL);
+}
+
 Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
                     const std::string& newName) {
     Renamer renamer(services.fs, listing.DirFd());
@@ -117,7 +121,7 @@ Result RenameListed(Services services, const DirectoryListing& listing, const st
 }
 
 Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName) {
-    const Result result = IsListableName(FileNamePart(newName)) ? renamer.rename(oldName, newName) : Result(EINVAL);
+    const Result result = RenameToListable(renamer, oldName, newName);
     if (!result.ok()) services.dialog.show(CannotBeRenamed(oldName, renamer));
     return result;
 }

@@ -80,6 +80,10 @@ Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::
 // are hidden, and a file renamed to one would be lost from the tool's sight.
 bool IsListableName(std::string_view name);
 
+// Renames `from` to `to` with `renamer`, unless the list would not show the
+// new name: that is refused with EINVAL, and nothing is renamed.
+Result RenameToListable(Renamer& renamer, const std::string& from, const std::string& to);
+
 // Renames one listed file within the listing's directory. A new name that
 // the list would not show is refused with EINVAL. On failure shows
 // "<oldName> cannot be renamed".

@@ -67,10 +67,8 @@ NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const st
 RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
     const int dir = listing.DirFd();
     Renamer renamer(services.fs, dir);
-    const Result result =
-        IsListableName(FileNamePart(state.NewName))
-            ? renamer.rename(RelativeToListing(listing, state.SelectedFile), RelativeToListing(listing, state.NewName))
-            : Result(EINVAL);
+    const Result result = RenameToListable(renamer, RelativeToListing(listing, state.SelectedFile),
+                                           RelativeToListing(listing, state.NewName));
     RenameReport report;
     if (result.ok()) {
         report.renamed = 1;
