@@ -1,5 +1,6 @@
 #pragma once
-// Splitting a path written with "/" into its directory and its file name.
+// Splitting a path written with "/" into its directory and its file name;
+// names compared without regard to the case of ASCII letters.
 
 #include <string>
 #include <string_view>
@@ -20,5 +21,8 @@ inline std::string DirectoryPart(std::string_view path) {
     while (slash > 0 && path[slash - 1] == '/') --slash;
     return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
 }
+
+// `c` with an ASCII capital letter made small; every other byte as it is.
+constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace core

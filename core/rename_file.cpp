@@ -41,8 +41,6 @@ bool InSameDirectory(FileSystem& fs, int dirA, std::string_view a, int dirB, std
     return idA.ok() && idB.ok() && idA.value() == idB.value();
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
