@@ -11,14 +11,10 @@
 #include <string_view>
 #include <thread>
 
+#include "testing/shell.h"
+
 namespace test {
 namespace {
-
-std::string Quoted(std::string_view text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 struct Ran {
     bool ok = false;
@@ -60,7 +56,7 @@ MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int meg
         return;
     }
     const std::string image = parent + "/" + NameOf(kind) + ".img";
-    if (!Run("truncate -s " + std::to_string(megabytes) + "M " + Quoted(image)).ok) {
+    if (!Run("truncate -s " + std::to_string(megabytes) + "M " + ShellQuoted(image)).ok) {
         problem_ = "cannot make the image " + image;
         return;
     }
@@ -73,7 +69,7 @@ MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int meg
 MountedVolume::~MountedVolume() noexcept {
     detach();
     if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
-    if (!loopDevice_.empty()) Run("losetup -d " + Quoted(loopDevice_));
+    if (!loopDevice_.empty()) Run("losetup -d " + ShellQuoted(loopDevice_));
 }
 
 bool MountedVolume::remountReadOnly() {
@@ -85,7 +81,7 @@ bool MountedVolume::remountReadOnly() {
 
 bool MountedVolume::format(const std::string& image) {
     const bool fat = kind_ == VolumeKind::Fat;
-    const Ran made = Run(fat ? "mkfs.fat -F 32 " + Quoted(image) : "mkfs.exfat " + Quoted(image));
+    const Ran made = Run(fat ? "mkfs.fat -F 32 " + ShellQuoted(image) : "mkfs.exfat " + ShellQuoted(image));
     if (!made.ok) {
         problem_ = std::string(fat ? "mkfs.fat failed (is dosfstools installed?): "
                                    : "mkfs.exfat failed (is exfatprogs installed?): ") +
@@ -96,7 +92,7 @@ bool MountedVolume::format(const std::string& image) {
         device_ = image;
         return true;
     }
-    const Ran loop = Run("losetup -f --show " + Quoted(image));
+    const Ran loop = Run("losetup -f --show " + ShellQuoted(image));
     if (!loop.ok) {
         unavailable_ = "no loop device can be set up here: " + FirstLine(loop.output);
         return false;
@@ -106,7 +102,7 @@ bool MountedVolume::format(const std::string& image) {
 }
 
 void MountedVolume::mount(bool readOnly) {
-    const std::string where = Quoted(device_) + " " + Quoted(mountPoint_);
+    const std::string where = ShellQuoted(device_) + " " + ShellQuoted(mountPoint_);
     const bool fat = kind_ == VolumeKind::Fat;
     const Ran mounted = fat ? Run(std::string("fusefat -o ") + (readOnly ? "ro " : "rw+ ") + where)
                             : Run(std::string("mount.exfat-fuse ") + (readOnly ? "-o ro " : "") + where);
@@ -122,7 +118,7 @@ void MountedVolume::detach() noexcept {
     // Reading a listing makes its directory the current one, which would
     // keep the volume busy.
     if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
-    const std::string target = Quoted(mountPoint_);
+    const std::string target = ShellQuoted(mountPoint_);
     // The daemon may still be answering the last calls: try a few times,
     // then detach the mount lazily.
     bool done = false;

@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 
+#include "testing/shell.h"
+
 namespace test {
 namespace {
 
@@ -41,12 +43,6 @@ void RemoveTree(const std::string& path) {
 }
 
 bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Quoted(const std::string& path) {
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 }  // namespace
 
@@ -104,9 +100,9 @@ std::string PathOf(int dir, const std::string& name) {
     return name.empty() ? base : base + "/" + name;
 }
 
-bool MakeImmutable(const std::string& path) { return RunQuietly("chattr +i " + Quoted(path)); }
+bool MakeImmutable(const std::string& path) { return RunQuietly("chattr +i " + ShellQuoted(path)); }
 
-void MakeMutable(const std::string& path) { RunQuietly("chattr -i " + Quoted(path)); }
+void MakeMutable(const std::string& path) { RunQuietly("chattr -i " + ShellQuoted(path)); }
 
 int FaultyFileSystem::calls(Call call) const {
     if (call != Call::Any) return calls_.contains(call) ? calls_.at(call) : 0;
