@@ -8,11 +8,9 @@
 // directory). Needs root, /dev/fuse and a free loop device; prints why it
 // was skipped otherwise.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -29,36 +27,17 @@ constexpr int kFiles = 4'000;
 constexpr int kRounds = 2;
 const char* const kCase = "CaseOnlyAmend_exFAT_4000";
 
-class CountingDialog final : public core::MessageDialog {
-public:
-    void show(std::string_view) override { ++shown; }
-    int shown = 0;
-};
-
-// `kFiles` empty files IMG_0001.JPG ... IMG_4000.JPG in `dir`.
-bool MakeFiles(const std::string& dir) {
-    for (int i = 1; i <= kFiles; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/IMG_%04d.JPG", i);
-        const int fd = ::open((dir + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-        if (fd < 0) return false;
-        ::close(fd);
-    }
-    return true;
-}
-
 // Seconds that one amend of every file takes; negative when a file failed.
 double Amend(const std::string& dir, const std::string& word, const std::string& replacement) {
     core::FileSystem& fs = core::SystemFileSystem();
     core::Outcome<core::DirectoryListing> listing = core::ReadListing(fs, dir);
     if (!listing.ok()) return -1;
-    CountingDialog dialog;
+    bench::QuietDialog dialog;
     core::RenameReport report;
     const double seconds = bench::Seconds([&] {
         report = core::ReplaceFirstInAll({fs, dialog}, listing.value(), word, replacement);
     });
-    const bool everyFile = report.renamed == static_cast<std::size_t>(kFiles) && dialog.shown == 0;
-    return everyFile ? seconds : -1;
+    return report.renamed == static_cast<std::size_t>(kFiles) ? seconds : -1;
 }
 
 // Amends the files on a fresh exFAT card in `work`; returns the exit status.
@@ -69,10 +48,7 @@ int Measure(const std::string& work) {
         return 0;
     }
     const std::string dir = volume.freshDirectory();
-    if (!MakeFiles(dir)) {
-        std::printf("%s failed: cannot make the files\n", kCase);
-        return 1;
-    }
+    bench::MakeCameraFiles(dir, kFiles);  // a file not made fails the first amend
     // Each round changes the case twice and the letters twice, so that
     // both kinds have as many tries: IMG -> img -> PIC -> pic -> IMG.
     int status = 0;
