@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include "tests/e2e/pictures_fixture.h"
 
 namespace e2e {
@@ -16,10 +14,7 @@ namespace {
 class Keyboard : public ProgramInPictures {
 protected:
     void writePictures(const Names& names) const {
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        for (const std::string& name : names)
-            ASSERT_TRUE(picture.save(QString::fromStdString(pathOf(name)), "JPG")) << name;
+        for (const std::string& name : names) WriteJpeg(pathOf(name), {64, 48}, Qt::darkGreen);
     }
 };
 

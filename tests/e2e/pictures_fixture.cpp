@@ -1,5 +1,6 @@
 #include "tests/e2e/pictures_fixture.h"
 
+#include <QImage>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -7,6 +8,19 @@
 namespace e2e {
 
 using namespace std::chrono_literals;
+
+Names FilesIn(const std::string& directory) {
+    Names names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+void WriteJpeg(const std::string& path, QSize size, QColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "JPG")) << "cannot write " << path;
+}
 
 std::unique_ptr<XServer> ProgramInPictures::server_;
 
@@ -30,12 +44,7 @@ RunningProgram& ProgramInPictures::start() {
     return *program_;
 }
 
-Names ProgramInPictures::filesOnDisk() const {
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(pictures_))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+Names ProgramInPictures::filesOnDisk() const { return FilesIn(pictures_); }
 
 Names ProgramInPictures::waitForFiles(const Names& expected) const {
     WaitUntil([&] { return filesOnDisk() == expected; }, 10s);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QSize>
 #include <memory>
 #include <set>
@@ -15,6 +16,11 @@
 namespace e2e {
 
 using Names = std::set<std::string>;
+
+// The names of the entries of `directory`.
+Names FilesIn(const std::string& directory);
+// A picture of one colour, so that the preview can be told on screen.
+void WriteJpeg(const std::string& path, QSize size, QColor colour);
 
 class ProgramInPictures : public testing::Test {
 protected:

@@ -12,24 +12,15 @@
 #include <iostream>
 #include <set>
 
-#include "testing/e2e_support/program.h"
+#include "tests/e2e/pictures_fixture.h"
 
 namespace e2e {
 namespace {
-
-using Names = std::set<std::string>;
 
 constexpr QSize kScreen{1024, 768};
 // Qt's own title bar and borders around a window on a compositor that leaves
 // decorations to its clients, maximized or not.
 constexpr QMargins kDecoration{3, 30, 3, 3};
-
-Names FilesIn(const std::string& directory) {
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 TEST(WaylandSession, MaximizedWindowOutlivesADialogAndCompletesAHeaderRun) {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the compositor on";

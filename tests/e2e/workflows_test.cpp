@@ -18,13 +18,6 @@
 namespace e2e {
 namespace {
 
-// A picture of one colour, so that the preview can be told on screen.
-void WriteJpeg(const std::string& path, QSize size, QColor colour) {
-    QImage picture(size, QImage::Format_RGB32);
-    picture.fill(colour);
-    ASSERT_TRUE(picture.save(QString::fromStdString(path), "JPG")) << "cannot write " << path;
-}
-
 void WriteText(const std::string& path) { std::ofstream(path) << "not a picture\n"; }
 
 // Pixels of `image` in the clear red of the test pictures (a JPEG of one
