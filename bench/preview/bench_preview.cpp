@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -140,11 +141,22 @@ std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, con
     return {bestProject, bestBaseline};
 }
 
-bool SaveJpeg(const QImage& picture, const std::string& path, bool progressive) {
-    QImageWriter writer(QString::fromStdString(path), "jpeg");
+// `picture` as a JPEG file's bytes, at the benchmark's quality. Ends the
+// benchmark when it cannot be written.
+QByteArray EncodeJpeg(const QImage& picture, bool progressive) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(kQuality);
     writer.setProgressiveScanWrite(progressive);
-    return writer.write(picture);
+    if (!writer.write(picture)) std::exit(1);
+    return jpeg;
+}
+
+bool SaveJpeg(const QImage& picture, const std::string& path, bool progressive) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::WriteOnly) && file.write(EncodeJpeg(picture, progressive)) >= 0;
 }
 
 // A tiny photo whose preview warms up the JPEG plug-in and the decoder
@@ -206,7 +218,7 @@ void CompareRefusal(const std::string& dir, const char* name, const QByteArray& 
     };
     const auto [ours, unbounded] = Compare([&] { return MeasureOnce(warmUp, refuse); },
                                            [&] { return MeasureOnce(warmUp, decode); }, kHostileRounds);
-    Report((std::string("LoadPreview_") + name + "_refusal").c_str(), ours.seconds, unbounded.seconds, 3);
+    Report(std::string("LoadPreview_") + name + "_refusal", ours.seconds, unbounded.seconds, 3);
     std::filesystem::remove(path);
 }
 
@@ -215,25 +227,16 @@ void CompareRefusal(const std::string& dir, const char* name, const QByteArray& 
 QByteArray ScanBomb() {
     QImage flat(1024, 1024, QImage::Format_Grayscale8);
     flat.fill(128);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(flat)) std::exit(1);
+    const QByteArray jpeg = EncodeJpeg(flat, true);
     const qsizetype lastScan = jpeg.size() - jpeg.lastIndexOf("\xFF\xDA");
     return test::WithLastScanRepeated(jpeg, int((186'000 - jpeg.size()) / (lastScan - 2)));
 }
 
 // A 16 x 16 photo whose frame header claims 46000 x 46000 pixels.
 QByteArray LyingHeader() {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
     QImage photo(16, 16, QImage::Format_RGB32);
     photo.fill(qRgb(90, 140, 60));
-    if (!photo.save(&buffer, "jpeg", kQuality)) std::exit(1);
-    return test::WithFrameSize(jpeg, 46000, 46000);
+    return test::WithFrameSize(EncodeJpeg(photo, false), 46000, 46000);
 }
 
 }  // namespace
