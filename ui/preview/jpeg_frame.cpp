@@ -198,8 +198,9 @@ qint64 ComponentBlocks(const JpegFrame& frame, const JpegComponent& component, b
            RoundUpToMultiple(blocksHigh, component.verticalSampling);
 }
 
-// What the walk has learnt so far.
+// What the walk has learnt so far, and how far it may go.
 struct Stream {
+    JpegWalkLimits limits;
     std::optional<JpegFrame> frame;
     std::vector<bool> dcCoded;  // per component: a first scan of its DC coefficients came
 };
@@ -224,6 +225,7 @@ bool ReadScan(Cursor header, Cursor& in, Stream& stream) {
     if (frame.scans == 0) frame.firstScanComponents = int(scan->components.size());
     ++frame.scans;
     frame.blockVisits += blocks;
+    if (frame.scans > stream.limits.scans || frame.blockVisits > stream.limits.blockVisits) return false;
     if (carriesDc && (!frame.progressive || scan->successiveHigh == 0)) {
         for (const int index : scan->components) stream.dcCoded[index] = true;
     }
@@ -232,11 +234,12 @@ bool ReadScan(Cursor header, Cursor& in, Stream& stream) {
 
 }  // namespace
 
-std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes) {
+std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes, JpegWalkLimits limits) {
     Cursor in(bytes);
     if (in.byte() != 0xFF || in.byte() != kStartOfImage) return std::nullopt;
 
     Stream stream;
+    stream.limits = limits;
     for (;;) {
         const auto marker = NextMarker(in);
         if (!marker) return std::nullopt;  // cut short before its end marker

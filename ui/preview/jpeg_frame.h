@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QtGlobal>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -34,8 +35,13 @@ struct JpegFrame {
 // marker, a scan that carries DC coefficients holds fewer bits than it has
 // blocks (each block takes at least one), or a component never gets its DC
 // coefficients. A picture like that would be shown with its missing part
-// grey.
-std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes);
+// grey. Nothing too, and the walk stops there, once the stream has more
+// scans or block visits than `limits` allow.
+struct JpegWalkLimits {
+    int scans = std::numeric_limits<int>::max();
+    qint64 blockVisits = std::numeric_limits<qint64>::max();
+};
+std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes, JpegWalkLimits limits = {});
 
 // The bytes of the coefficient buffer that the decoder keeps for the whole
 // picture when it cannot decode in one pass: a progressive picture, or one

@@ -191,9 +191,8 @@ private:
 bool WithinBounds(const QByteArray& bytes, Kind kind) {
     if (bytes.size() > MaxFileBytes(kind)) return false;
     if (kind != Kind::Jpeg) return true;  // a bitmap is bounded by the allocation limit alone
-    const auto frame = ReadJpegFrame(bytes);
-    return frame && frame->scans <= kMaxScans && frame->blockVisits <= kMaxBlockVisits &&
-           WholePictureBufferBytes(*frame) <= kWholePictureBudget;
+    const auto frame = ReadJpegFrame(bytes, {.scans = kMaxScans, .blockVisits = kMaxBlockVisits});
+    return frame && WholePictureBufferBytes(*frame) <= kWholePictureBudget;
 }
 
 // FitPreview's size, at least one pixel each way so that a sliver of a
