@@ -81,6 +81,10 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
     RenameReport report;
     Renamer renamer(services.fs, listing.DirFd());
     for (std::size_t i = 0; i < names.size(); ++i) {
+        if (services.stop.stop_requested()) {
+            report.stoppedBy = Result(ECANCELED);
+            break;
+        }
         const std::optional<std::string> newName = newNameOf(names[i]);
         if (newName) {
             const Result result = RenameListed(services, renamer, names[i], *newName);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,19 @@ struct Services {
     FileSystem& fs;
     MessageDialog& dialog;
     BatchProgress* progress = nullptr;  // may be null
+    // Asked to stop, a batch finishes the file in hand and renames no more.
+    std::stop_token stop = {};
 };
 
 // What an operation that renames did, for the status line.
 struct RenameReport {
     std::size_t renamed = 0;  // files that got their new name
     std::size_t failed = 0;   // files that kept their name, each with its dialog
-    Result stoppedBy;         // the failure that stopped a batch early: one every remaining file would meet
-    Result reread;            // the re-read of the list at the end
+    // What stopped a batch early: a failure every remaining file would meet,
+    // or ECANCELED when it was asked to stop.
+    Result stoppedBy;
+    Result flushed;  // the flush of the new names to the volume at the end
+    Result reread;   // the re-read of the list at the end
 
     bool stopped() const { return !stoppedBy.ok(); }
 };

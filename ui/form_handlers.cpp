@@ -42,9 +42,12 @@ void FocusWithinPanel(PushButton& button) {
 }
 
 // A batch run that did not go through: a cause that every file shared
-// stopped it, or its directory could no longer be read at its end. Per-file
+// or a request stopped it, its new names could not be flushed to the volume,
+// or its directory could no longer be read at its end. Per-file
 // failures alone, each with its dialog, leave the run done.
-bool CutShort(const core::RenameReport& report) { return report.stopped() || !report.reread.ok(); }
+bool CutShort(const core::RenameReport& report) {
+    return report.stopped() || !report.flushed.ok() || !report.reread.ok();
+}
 
 }  // namespace
 
