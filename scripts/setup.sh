@@ -9,6 +9,8 @@ set -euo pipefail
 # libxdamage-dev: the benchmark's wait for the first paint.
 # fusefat, dosfstools, exfat-fuse, exfatprogs, e2fsprogs (chattr): the core's tests on real
 # FAT and exFAT cards and its fault injection.
+# libfuse3-dev, fuse3 (fusermount3): the slow volume of the tests, a FUSE passthrough that delays every
+# call; tesseract-ocr: the end-to-end tests read the status line with it.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
 # clang-14, libclang-rt-14-dev (libFuzzer): make fuzz; imagemagick: the fuzz seed corpus, which make test
 # also replays.
@@ -26,6 +28,7 @@ packages=(
   weston qt6-wayland xwayland
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
   fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
+  libfuse3-dev fuse3 tesseract-ocr
 )
 
 missing=()
