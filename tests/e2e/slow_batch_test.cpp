@@ -7,6 +7,9 @@
 // replayed after it. Whatever stops it, no file is lost, doubled or left
 // half renamed. The built program on Xvfb with openbox; the status line is
 // read by OCR, the files are looked at on the volume's backing directory.
+//
+// The tests that need the window to work during a batch are disabled (by
+// the prefix of their names) until it does.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -33,11 +36,11 @@
 namespace e2e {
 namespace {
 
-// A card behind a network share: each file takes some twenty calls of 1 ms,
-// so the batch lasts several seconds, and a file is long beside the time
-// a key takes to reach the program.
-constexpr int kFiles = 300;
-const test::SlowVolumeOptions kSlowShare{.delay = std::chrono::milliseconds(1), .refuseNoReplace = true};
+// A card behind a network share: each file takes some twenty calls of 2 ms
+// (about 50 ms), so that the batch lasts about ten seconds and a file is
+// long beside the time the window takes to handle a key.
+constexpr int kFiles = 200;
+const test::SlowVolumeOptions kSlowShare{.delay = std::chrono::milliseconds(2), .refuseNoReplace = true};
 const std::string kHeader = "N1_";
 
 // A colour the program never paints.
@@ -201,21 +204,36 @@ TEST_F(SlowBatch, DISABLED_WindowAnswersPingsWithin100msThroughout) {
     WindowManagerMessages windowManager(server_->display());
     ASSERT_TRUE(windowManager.ping(program.window(), 5s)) << "the idle window does not answer: no ping reached it";
     beginBatch();
-    int pings = 0, late = 0;
+    int pings = 0, late = 0, unanswered = 0;
     std::chrono::milliseconds slowest{0};
-    // A ping each time the batch has moved on by a file, until it is done.
-    for (int seen = renamed(); seen < kFiles; seen = renamed()) {
+    const auto ping = [&] {
         const auto answer = windowManager.ping(program.window(), 5s);
-        ASSERT_TRUE(answer) << "no answer to a ping within 5 s, " << seen << " of " << kFiles << " files renamed";
         ++pings;
+        unanswered += answer ? 0 : 1;
+        if (!answer) return false;
         late += *answer > 100ms ? 1 : 0;
         slowest = std::max(slowest, *answer);
+        return true;
+    };
+    // A ping each time the batch has moved on by a file...
+    for (int seen = renamed(); seen < kFiles; seen = renamed()) {
+        ASSERT_TRUE(ping()) << "no answer to a ping within 5 s, " << seen << " of " << kFiles << " files renamed";
         ASSERT_TRUE(WaitUntil([&] { return renamed() > seen; }, 10s, 5ms)) << "the batch stalled at " << seen;
     }
+    // ...and between the readings of the status line while the listing is
+    // read again, until the batch reports its end.
+    const auto done = [&] { return lastStatus_.find("Adding file header done") != std::string::npos; };
+    WaitUntil(
+        [&] {
+            lastStatus_ = status();
+            return !ping() || done();
+        },
+        10s);
+    EXPECT_EQ(unanswered, 0) << "a ping went unanswered for 5 s once the last file was renamed";
+    EXPECT_TRUE(done()) << "the status line says \"" << lastStatus_ << "\"";
     EXPECT_EQ(late, 0) << late << " of " << pings << " pings answered after more than 100 ms, the slowest after "
                        << slowest.count() << " ms";
     EXPECT_GE(pings, kFiles / 2) << "too few pings to tell";
-    EXPECT_TRUE(waitForStatus("Adding file header done", 10s)) << "the status line says \"" << lastStatus_ << "\"";
     EXPECT_EQ(damage(), "");
 }
 
@@ -249,19 +267,27 @@ TEST_F(SlowBatch, DISABLED_WindowRepaintsWhenUncovered) {
 TEST_F(SlowBatch, DISABLED_EscStopsTheBatchAfterTheFileInHand) {
     RunningProgram& program = startBatch();
     ASSERT_TRUE(waitForRenamed(kFiles / 4));
-    const int beforeEsc = renamed();
     program.key("Escape");
+    const int atEsc = renamed();  // the key is with the program now
 
     ASSERT_TRUE(waitForStatus("Adding file header stopped", 10s))
         << "the status line says \"" << lastStatus_ << "\", " << renamed() << " of " << kFiles << " files renamed";
     const int atStop = renamed();
     // The file in hand when the key came is finished; one more may have
-    // been begun while the key was on its way.
-    EXPECT_LE(atStop, beforeEsc + 2) << "renamed when Esc was pressed: " << beforeEsc;
+    // been begun while the window handled the key.
+    EXPECT_LE(atStop, atEsc + 2) << "renamed when Esc was pressed: " << atEsc;
     EXPECT_FALSE(WaitUntil([&] { return renamed() != atStop; }, 2s)) << "files were still renamed after the stop";
     EXPECT_EQ(damage(), "");
     EXPECT_TRUE(program.process().running()) << "Esc ended the program";
     program.screenshot("e2e-slow-batch-stopped");
+}
+
+// The close request the tests send is the one the window obeys.
+TEST_F(SlowBatch, CloseButtonEndsTheIdleProgram) {
+    RunningProgram& program = start();
+    WindowManagerMessages(server_->display()).requestClose(program.window());
+    EXPECT_EQ(program.process().waitForExit(10s), std::optional<int>(0));
+    EXPECT_EQ(renamed(), 0);
 }
 
 // Ways to end the program while a batch runs: each stops the batch after
@@ -278,25 +304,26 @@ class SlowBatchEnded : public SlowBatch, public testing::WithParamInterface<Endi
 TEST_P(SlowBatchEnded, DISABLED_StopsAfterTheFileInHandAndEnds) {
     RunningProgram& program = startBatch();
     ASSERT_TRUE(waitForRenamed(kFiles / 4));
-    const int beforeEnd = renamed();
     GetParam().end(program, *server_);
+    const int atEnd = renamed();
 
     const std::optional<int> exit = program.process().waitForExit(10s);
     ASSERT_TRUE(exit) << "the program still runs, " << renamed() << " of " << kFiles << " files renamed";
     EXPECT_EQ(exit, std::optional<int>(0)) << "128 + n: ended by signal n";
-    EXPECT_LE(renamed(), beforeEnd + 2) << "renamed when asked to end: " << beforeEnd;
+    EXPECT_LE(renamed(), atEnd + 2) << "renamed when asked to end: " << atEnd;
     EXPECT_EQ(damage(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, SlowBatchEnded,
-    testing::Values(Ending{"End", [](RunningProgram& program, XServer&) { program.click("ButtonEXIT"); }},
-                    Ending{"CloseButton",
-                           [](RunningProgram& program, XServer& server) {
-                               WindowManagerMessages(server.display()).requestClose(program.window());
-                           }},
-                    Ending{"Sigterm",
-                           [](RunningProgram& program, XServer&) { ::kill(program.process().pid(), SIGTERM); }}),
+    testing::Values(
+        Ending{"End", [](RunningProgram& program, XServer&) { program.click("ButtonEXIT"); }},
+        Ending{"CloseButton",
+               [](RunningProgram& program, XServer& server) {
+                   WindowManagerMessages(server.display()).requestClose(program.window());
+               }},
+        Ending{"Sigterm", [](RunningProgram& program, XServer&) { ::kill(program.process().pid(), SIGTERM); }},
+        Ending{"Sigint", [](RunningProgram& program, XServer&) { ::kill(program.process().pid(), SIGINT); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST_F(SlowBatch, DISABLED_ClicksDuringTheBatchDoNothingAfterwards) {
