@@ -86,6 +86,7 @@ std::string Damage(const Originals& before, const std::string& directory) {
             continue;
         }
         namesOf[st.st_ino].push_back(name);
+        if (st.st_nlink != 1) damage << name << ": " << st.st_nlink << " links\n";
         if (name != original->second.name && name != kHeader + original->second.name)
             damage << name << ": holds " << original->second.name << "\n";
         if (ReadAll(entry.path().string()) != original->second.content) damage << name << ": content changed\n";
