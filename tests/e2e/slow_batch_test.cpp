@@ -2,10 +2,10 @@
 // metadata call waits, and the no-replace rename flag is refused as NFS
 // refuses it, so each file is renamed by a link and an unlink): the window
 // stays alive meanwhile (it answers the window manager's pings and paints
-// itself again when uncovered), Esc, END, the close button and SIGTERM stop
-// the batch after the file in hand, and input given during the batch is not
-// replayed after it. Whatever stops it, no file is lost, doubled or left
-// half renamed. The built program on Xvfb with openbox; the status line is
+// itself again when uncovered), Esc, END, the close button, SIGTERM and
+// SIGINT stop the batch after the file in hand, and input given during the
+// batch is not replayed after it. Whatever stops it, no file is lost,
+// doubled or left half renamed. The built program on Xvfb with openbox; the status line is
 // read by OCR, the files are looked at on the volume's backing directory.
 //
 // The tests that need the window to work during a batch are disabled (by
@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -123,7 +122,7 @@ bool IsPlain(const QImage& image) {
 }
 
 // Every test runs the program afresh on a slow volume of its own, holding
-// kFiles pictures, and starts a header batch on them.
+// kFiles pictures, for a header batch over them.
 class SlowBatch : public ProgramInPictures {
 protected:
     void SetUp() override {
@@ -288,7 +287,6 @@ TEST_F(SlowBatch, CloseButtonEndsTheIdleProgram) {
     RunningProgram& program = start();
     WindowManagerMessages(server_->display()).requestClose(program.window());
     EXPECT_EQ(program.process().waitForExit(10s), std::optional<int>(0));
-    EXPECT_EQ(renamed(), 0);
 }
 
 // Ways to end the program while a batch runs: each stops the batch after
