@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,12 +18,18 @@ using preview::Loader;
 using preview::Outcome;
 
 // The loader hands its results over through the event loop.
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "loader_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
+class Application : public testing::Environment {
+public:
+    void SetUp() override { application_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[12] = "loader_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> application_;
+};
+const auto* const kApplication = testing::AddGlobalTestEnvironment(new Application);
 
 // A load that holds the first path it is given until opened, and records
 // every path it was given.
@@ -78,19 +85,25 @@ struct Delivered {
     std::vector<Outcome> outcomes;
 };
 
+// A loader whose first request, "a.jpg", is being loaded and held there.
+class LoaderWithALoadInHand : public testing::Test {
+protected:
+    LoaderWithALoadInHand() {
+        loader.request("a.jpg");
+        load.waitUntilStarted("a.jpg");
+    }
+
+    HeldLoad load{"a.jpg"};
+    Loader loader{std::ref(load)};
+    Delivered delivered{loader};
+};
+
 // Clicking through a folder: while the first picture loads, three more are
 // asked for. The two in between are never loaded, the first one's result
 // is dropped, and only the last is delivered. The worker loads one request
 // at a time, and posts its results in order: once the last has come, the
 // first has been dropped.
-TEST(Loader, DeliversTheNewestRequestOnly) {
-    EnsureApplication();
-    HeldLoad load("a.jpg");
-    Loader loader(std::ref(load));
-    Delivered delivered(loader);
-
-    loader.request("a.jpg");
-    load.waitUntilStarted("a.jpg");
+TEST_F(LoaderWithALoadInHand, DeliversTheNewestRequestOnly) {
     for (const char* path : {"b.jpg", "c.jpg", "d.jpg"}) loader.request(path);  // none waits for a.jpg
     load.open();
 
@@ -99,17 +112,10 @@ TEST(Loader, DeliversTheNewestRequestOnly) {
     EXPECT_EQ(load.started(), (std::vector<std::string>{"a.jpg", "d.jpg"}));
 }
 
-TEST(Loader, DeliversNothingForARequestCancelledWhileItLoads) {
-    EnsureApplication();
-    HeldLoad load("a.jpg");
-    Loader loader(std::ref(load));
-    Delivered delivered(loader);
-
-    loader.request("a.jpg");
-    load.waitUntilStarted("a.jpg");
+TEST_F(LoaderWithALoadInHand, DeliversNothingForARequestCancelledWhileItLoads) {
     loader.cancel();
     load.open();
-    loader.request("b.jpg");
+    loader.request("b.jpg");  // once it comes, the cancelled one has been handled
 
     ASSERT_TRUE(delivered.waitFor(1));
     EXPECT_EQ(delivered.paths, std::vector<std::string>{"b.jpg"});
@@ -117,7 +123,6 @@ TEST(Loader, DeliversNothingForARequestCancelledWhileItLoads) {
 
 // With the preview's own load: the picture, or why there is none.
 TEST(Loader, LoadsThePreviewOfAFileOnItsThread) {
-    EnsureApplication();
     const std::string dir = test::ScratchDir();
     const std::string photo = test::WriteFile(dir, "photo.jpg", test::Encode(test::Halves({640, 480}), "jpeg"));
     Loader loader;
