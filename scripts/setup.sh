@@ -10,6 +10,7 @@ set -euo pipefail
 # fusefat, dosfstools, exfat-fuse, exfatprogs, e2fsprogs (chattr): the core's tests on real
 # FAT and exFAT cards and its fault injection.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
+# libexif-dev: the preview reads a photo's Exif block (its thumbnail and orientation) with libexif.
 # clang-14, libclang-rt-14-dev (libFuzzer): make fuzz; imagemagick: the fuzz seed corpus, which make test
 # also replays.
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
@@ -19,7 +20,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev
-  qt6-base-dev libqt6gui6 libjpeg-dev
+  qt6-base-dev libqt6gui6 libjpeg-dev libexif-dev
   libx11-dev libxcb1-dev libfontconfig-dev
   clang-14 libclang-rt-14-dev imagemagick
   xvfb openbox xdotool libxdamage-dev
