@@ -72,11 +72,13 @@ std::optional<std::size_t> PictureFile::readAt(char* into, std::size_t count, qi
     return got;
 }
 
-std::optional<QByteArray> PictureFile::head(qsizetype count) const {
-    QByteArray bytes(std::clamp(qint64(count), qint64{0}, size_), Qt::Uninitialized);
-    const auto got = readAt(bytes.data(), std::size_t(bytes.size()), 0);
+std::optional<QByteArray> PictureFile::head(qsizetype count, const QByteArray& start) const {
+    QByteArray bytes = start;
+    const qsizetype known = bytes.size();
+    bytes.resize(std::clamp(qint64(count), qint64(known), std::max(size_, qint64(known))));
+    const auto got = readAt(bytes.data() + known, std::size_t(bytes.size() - known), known);
     if (!got) return std::nullopt;
-    bytes.truncate(qsizetype(*got));
+    bytes.truncate(known + qsizetype(*got));
     return bytes;
 }
 

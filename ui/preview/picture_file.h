@@ -53,8 +53,9 @@ public:
     qint64 size() const { return size_; }
 
     // The file's first `count` bytes, fewer when it is shorter; nothing when
-    // reading fails.
-    std::optional<QByteArray> head(qsizetype count) const;
+    // reading fails. Only the bytes after `start`, the file's first bytes as
+    // an earlier call gave them, are read.
+    std::optional<QByteArray> head(qsizetype count, const QByteArray& start = {}) const;
 
     // The whole file: `head`, its first bytes as head() gave them, and the
     // rest read after them. Nothing when reading fails.

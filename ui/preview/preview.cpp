@@ -189,7 +189,7 @@ Outcome FromBytes(const QByteArray& bytes, Format format) {
 std::optional<QByteArray> JpegHead(const PictureFile& file) {
     auto head = file.head(kHeadBytes);
     if (!head || head->size() == file.size() || ReadJpegHead(*head)) return head;
-    return file.head(kMaxHeadBytes);
+    return file.head(kMaxHeadBytes, *head);
 }
 
 Outcome FromFile(const std::string& path, Format format) {
