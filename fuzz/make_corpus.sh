@@ -32,6 +32,38 @@ picture -monochrome BMP3:one-bit.bmp
 picture -define bmp:subtype=RGB565 bitmap-16.bmp
 picture -colors 200 -type Palette -compress RLE BMP3:run-length.bmp
 
+# Camera photos with an Exif thumbnail, written here byte by byte: a
+# big-endian TIFF block whose first directory holds the orientation tag and
+# whose second points to the thumbnail, in an APP1 segment right after the
+# start marker.
+be16() { printf "\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 & 255)))"; }
+be32() { be16 $(($1 >> 16)); be16 $(($1 & 65535)); }
+with_exif_thumbnail() { # PHOTO THUMBNAIL ORIENTATION
+  local length
+  length=$(stat -c %s "$2")
+  head -c 2 "$1"
+  printf '\xff\xe1'
+  be16 $((2 + 6 + 68 + length))
+  printf 'Exif\0\0MM\0\x2a'
+  be32 8
+  be16 1                                            # first directory: one entry
+  be16 0x0112; be16 3; be32 1; be16 "$3"; be16 0    # orientation, a SHORT
+  be32 26                                           # the second directory
+  be16 3                                            # second directory: three entries
+  be16 0x0103; be16 3; be32 1; be16 6; be16 0       # compression: JPEG
+  be16 0x0201; be16 4; be32 1; be32 68              # where the thumbnail starts
+  be16 0x0202; be16 4; be32 1; be32 "$length"       # its length
+  be32 0
+  cat "$2"
+  tail -c +3 "$1"
+}
+convert -size 300x200 gradient:navy-orange -quality 80 camera.jpg
+convert -size 160x107 gradient:orange-navy -quality 80 thumbnail.jpg
+with_exif_thumbnail camera.jpg thumbnail.jpg 1 >camera-thumbnail.jpg
+with_exif_thumbnail camera.jpg thumbnail.jpg 6 >camera-thumbnail-turned.jpg
+with_exif_thumbnail camera.jpg progressive.jpg 8 >camera-thumbnail-other-shape.jpg
+rm camera.jpg thumbnail.jpg
+
 # Damaged: cut short, without its end marker, a header that claims far more
 # pixels than the data holds, and a scan repeated.
 head -c "$(($(stat -c %s baseline.jpg) / 2))" baseline.jpg >cut.jpg

@@ -12,6 +12,7 @@ set -euo pipefail
 # libfuse3-dev, fuse3 (fusermount3): the slow volume of the tests, a FUSE passthrough that delays every
 # call; tesseract-ocr: the end-to-end tests read the status line with it.
 # libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
+# libexif-dev: the preview reads a photo's Exif block (its thumbnail and orientation) with libexif.
 # clang-14, libclang-rt-14-dev (libFuzzer): make fuzz; imagemagick: the fuzz seed corpus, which make test
 # also replays.
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
@@ -21,7 +22,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev
-  qt6-base-dev libqt6gui6 libjpeg-dev
+  qt6-base-dev libqt6gui6 libjpeg-dev libexif-dev
   libx11-dev libxcb1-dev libfontconfig-dev
   clang-14 libclang-rt-14-dev imagemagick
   xvfb openbox xdotool libxdamage-dev

@@ -59,4 +59,46 @@ QByteArray WithoutFirstScan(const QByteArray& jpeg) {
     return jpeg.left(scan) + jpeg.mid(end);
 }
 
+namespace {
+
+QByteArray BigEndian(quint32 value, int bytes) {
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i) out += char(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+// A directory entry of a big-endian TIFF block: tag, type (3 SHORT, 4 LONG),
+// one value, the value left-aligned in four bytes.
+QByteArray Entry(int tag, int type, quint32 value) {
+    const QByteArray field = type == 3 ? BigEndian(value, 2) + QByteArray(2, '\0') : BigEndian(value, 4);
+    return BigEndian(quint32(tag), 2) + BigEndian(quint32(type), 2) + BigEndian(1, 4) + field;
+}
+
+}  // namespace
+
+QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation, int padding) {
+    constexpr int kShort = 3;
+    constexpr int kLong = 4;
+    constexpr quint32 kHeader = 8;
+    constexpr quint32 kFirstDirectory = 2 + 12 + 4;       // one entry, then the next directory's offset
+    constexpr quint32 kSecondDirectory = 2 + 3 * 12 + 4;  // three entries, no further directory
+    const quint32 second = kHeader + kFirstDirectory + quint32(padding);
+    const quint32 data = second + kSecondDirectory;
+
+    QByteArray tiff("MM\0\x2A", 4);
+    tiff += BigEndian(kHeader, 4);
+    tiff += BigEndian(1, 2) + Entry(0x0112, kShort, quint32(orientation)) + BigEndian(second, 4);
+    tiff += QByteArray(padding, '\x5A');
+    tiff += BigEndian(3, 2);
+    tiff += Entry(0x0103, kShort, 6);    // compression: JPEG
+    tiff += Entry(0x0201, kLong, data);  // where the thumbnail starts
+    tiff += Entry(0x0202, kLong, quint32(thumbnail.size()));
+    tiff += BigEndian(0, 4);
+    tiff += thumbnail;
+
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    Found(payload.size() + 2 <= 0xFFFF ? 0 : -1, "room for the thumbnail in one Exif segment");
+    return jpeg.left(2) + "\xFF\xE1" + BigEndian(quint32(payload.size() + 2), 2) + payload + jpeg.mid(2);
+}
+
 }  // namespace test

@@ -19,4 +19,10 @@ QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times);
 // carries the DC coefficients of its components.
 QByteArray WithoutFirstScan(const QByteArray& jpeg);
 
+// The JPEG with an Exif segment put right after its start marker, as cameras
+// write it: the orientation tag (1 to 8) in the first directory, `padding`
+// bytes that no entry points to (as a camera's maker notes), then `thumbnail`
+// (a JPEG stream) in the second directory.
+QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation = 1, int padding = 0);
+
 }  // namespace test

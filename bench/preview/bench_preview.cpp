@@ -1,13 +1,17 @@
 // The preview of a 24-megapixel camera photo against loading the same file
-// at full size into a QImage. Prints "<case> <project> <baseline> <ratio>"
-// per photo: seconds (best of a few rounds), then peak resident memory in MiB
-// (the highest of the rounds).
+// at full size into a QImage, and against decoding it at an eighth of its
+// width and height (the least a decoder does for it). Prints "<case>
+// <project> <baseline> <ratio>" per photo: seconds (best of a few rounds),
+// then peak resident memory in MiB (the highest of the rounds), then the
+// KiB the preview read against the 128 KiB a photo with a thumbnail may take.
 //
-// Three photos: one with the fine grain of an ordinary camera photo, one
-// with coarse grain, and the first written progressive. A preview cannot skip
-// the decoder's entropy decoding, which grows with the file's size, so the
-// coarse one shows the worst case of a baseline photo; a progressive one
-// makes the decoder hold every block of the picture and pass it once a scan.
+// Four photos: one with the fine grain of an ordinary camera photo, one
+// with coarse grain, the first written progressive, and the first with a
+// camera's Exif block: 40 kB of maker notes and a 160 x 107 thumbnail. A
+// preview without a thumbnail cannot skip the decoder's entropy decoding,
+// which grows with the file's size, so the coarse one shows the worst case
+// of a baseline photo; a progressive one makes the decoder hold every block
+// of the picture and pass it once a scan.
 //
 // Then two hostile files, each refused: the seconds to the refusal against
 // decoding the file with Qt's reader at the preview's size, as a loader
@@ -57,6 +61,7 @@ constexpr int kHostileRounds = 1;  // an unbounded decode of a hostile file take
 struct Measure {
     double seconds = 0;
     double peakMiB = 0;
+    double readKiB = 0;
 };
 
 // A photo-like picture: smooth colour gradients under a random grain of up
@@ -81,6 +86,17 @@ long StatusKB(const char* field) {
     const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line)) {
         if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    }
+    return 0;
+}
+
+// The bytes this process has read through read() and its kin so far.
+double BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    double value = 0;
+    while (io >> field >> value) {
+        if (field == "rchar:") return value;
     }
     return 0;
 }
@@ -119,8 +135,10 @@ Measure MeasureOnce(const std::function<void()>& warmUp, const std::function<voi
     warmUp();
     const bool reset = ResetPeakMemory();
     const long before = StatusKB("VmRSS");
+    const double readBefore = BytesRead();
     const double seconds = Seconds(load);
-    return {seconds, reset ? double(StatusKB("VmHWM") - before) / 1024 : -1};
+    const double read = BytesRead() - readBefore;
+    return {seconds, reset ? double(StatusKB("VmHWM") - before) / 1024 : -1, read / 1024};
 }
 
 // The best time and the highest peak over kRounds, each load in a child of
@@ -133,6 +151,7 @@ std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, con
     const auto keep = [](Measure& best, const Measure& measure) {
         best.seconds = std::min(best.seconds, measure.seconds);
         best.peakMiB = std::max(best.peakMiB, measure.peakMiB);
+        best.readKiB = std::max(best.readKiB, measure.readKiB);
     };
     for (int round = 0; round < rounds; ++round) {
         keep(bestProject, InChild(project));
@@ -143,21 +162,46 @@ std::pair<Measure, Measure> Compare(const std::function<Measure()>& project, con
 
 // `picture` as a JPEG file's bytes, at the benchmark's quality. Ends the
 // benchmark when it cannot be written.
-QByteArray EncodeJpeg(const QImage& picture, bool progressive) {
+QByteArray EncodeJpeg(const QImage& picture, bool progressive, int quality = kQuality) {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kQuality);
+    writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
     if (!writer.write(picture)) std::exit(1);
     return jpeg;
 }
 
-bool SaveJpeg(const QImage& picture, const std::string& path, bool progressive) {
+bool SaveBytes(const QByteArray& bytes, const std::string& path) {
     QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && file.write(EncodeJpeg(picture, progressive)) >= 0;
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) >= 0;
 }
+
+bool SaveJpeg(const QImage& picture, const std::string& path, bool progressive) {
+    return SaveBytes(EncodeJpeg(picture, progressive), path);
+}
+
+// How a photo of the benchmark is written.
+struct Photo {
+    const char* name;
+    int grain;
+    bool progressive = false;
+    bool thumbnail = false;
+    int quality = kQuality;
+};
+
+// The photo as a camera writes it: an Exif block with maker notes and a
+// 160 x 107 thumbnail of the photo ahead of the picture.
+QByteArray WithCameraThumbnail(const QImage& photo, const Photo& how) {
+    constexpr int kMakerNoteBytes = 40'000;
+    const QImage thumbnail = photo.scaled(160, 107, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return test::WithExifThumbnail(EncodeJpeg(photo, how.progressive, how.quality), EncodeJpeg(thumbnail, false), 1,
+                                   kMakerNoteBytes);
+}
+
+// Kilobytes that a preview of a photo with a thumbnail may read.
+constexpr double kThumbnailReadKiB = 128;
 
 // A tiny photo whose preview warms up the JPEG plug-in and the decoder
 // library in each child before it measures.
@@ -167,29 +211,44 @@ std::string WarmUpPhoto(const std::string& dir) {
     return tiny;
 }
 
-// Makes the photo, then measures the preview and the full load of it.
-void ComparePhoto(const std::string& dir, const char* name, int grain, bool progressive) {
+// Makes the photo, then measures the preview, the full load of it and its
+// decoding at an eighth of its size.
+void ComparePhoto(const std::string& dir, const Photo& how) {
+    const auto [name, grain, progressive, thumbnail, quality] = how;
     const std::string photo = dir + "/" + name + ".JPG";
     const std::string tiny = WarmUpPhoto(dir);
 
     // Made in a child, so this process stays small for the children it forks.
-    const bool made = InChild<bool>([&] { return SaveJpeg(CameraPhoto(grain), photo, progressive); });
+    const bool made = InChild<bool>([&] {
+        const QImage picture = CameraPhoto(grain);
+        return SaveBytes(thumbnail ? WithCameraThumbnail(picture, how) : EncodeJpeg(picture, progressive, quality),
+                         photo);
+    });
     if (!made) std::exit(1);
-    std::printf("# %s: %dx%d %s JPEG, quality %d, grain +-%d, %.1f MB\n", name, kWidth, kHeight,
-                progressive ? "progressive" : "baseline", kQuality, grain,
-                double(std::filesystem::file_size(photo)) / 1e6);
+    std::printf("# %s: %dx%d %s JPEG, quality %d, grain +-%d, %s, %.1f MB\n", name, kWidth, kHeight,
+                progressive ? "progressive" : "baseline", quality, grain,
+                thumbnail ? "an Exif thumbnail" : "no thumbnail", double(std::filesystem::file_size(photo)) / 1e6);
 
     const auto warmUp = [&] { LoadPreview(tiny); };
-    const auto [preview, full] = Compare([&] { return MeasureOnce(warmUp, [&] { LoadPreview(photo); }); },
-                                         [&] {
-                                             return MeasureOnce(warmUp, [&] {
-                                                 if (QImage(QString::fromStdString(photo)).isNull()) std::_Exit(1);
-                                             });
-                                         });
+    const auto preview = [&] { return MeasureOnce(warmUp, [&] { LoadPreview(photo); }); };
+    const auto [ours, full] = Compare(preview, [&] {
+        return MeasureOnce(warmUp, [&] {
+            if (QImage(QString::fromStdString(photo)).isNull()) std::_Exit(1);
+        });
+    });
+    const auto [oursAgain, eighth] = Compare(preview, [&] {
+        return MeasureOnce(warmUp, [&] {
+            QImageReader reader(QString::fromStdString(photo), "jpeg");
+            reader.setScaledSize({kWidth / 8, kHeight / 8});
+            if (reader.read().isNull()) std::_Exit(1);
+        });
+    });
 
     const std::string label = std::string("LoadPreview_") + name + "_6000x4000";
-    Report(label, preview.seconds, full.seconds, 3);
-    Report(label + "_peak_MiB", preview.peakMiB, full.peakMiB, 3);
+    Report(label, ours.seconds, full.seconds, 3);
+    Report(label + "_vs_eighth", std::min(ours.seconds, oursAgain.seconds), eighth.seconds, 3);
+    Report(label + "_peak_MiB", ours.peakMiB, full.peakMiB, 3);
+    if (thumbnail) Report(label + "_read_KiB", std::max(ours.readKiB, oursAgain.readKiB), kThumbnailReadKiB, 3);
     std::filesystem::remove(photo);
 }
 
@@ -243,9 +302,11 @@ QByteArray LyingHeader() {
 
 int main() {
     const std::string dir = bench::BenchDirectory("bench-preview", std::filesystem::temp_directory_path().string());
-    ComparePhoto(dir, "photo", 16, false);
-    ComparePhoto(dir, "coarse_grain", 32, false);
-    ComparePhoto(dir, "progressive", 16, true);
+    ComparePhoto(dir, {.name = "photo", .grain = 16});
+    ComparePhoto(dir, {.name = "coarse_grain", .grain = 32});
+    ComparePhoto(dir, {.name = "progressive", .grain = 16, .progressive = true});
+    // As a camera's finest setting writes it: about 15 MB.
+    ComparePhoto(dir, {.name = "thumbnail", .grain = 32, .thumbnail = true, .quality = 95});
     CompareRefusal(dir, "scan_bomb", ScanBomb());
     CompareRefusal(dir, "lying_header", LyingHeader());
     std::filesystem::remove_all(dir);

@@ -45,7 +45,7 @@ fi
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 libexif12; do
   echo "$depends" | grep -q "\b$library\b" || fail "Depends lacks $library"
 done
 echo "$depends" | grep -q '(>=' || fail "Depends has no versions: not from dpkg-shlibdeps"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace preview {
+
 namespace {
 
 enum Marker : int {
@@ -18,6 +20,7 @@ enum Marker : int {
     kBaseline = 0xC0,
     kExtendedSequential = 0xC1,
     kProgressive = 0xC2,
+    kApplication1 = 0xE1,  // where cameras put the Exif block
 };
 
 constexpr int kBlockSide = 8;
@@ -42,6 +45,7 @@ public:
     }
 
     qsizetype left() const { return end_ - next_; }
+    QByteArrayView rest() const { return QByteArrayView(next_, left()); }
 
     // The payload of the marker segment that starts here, after its length
     // field; nothing when the length is invalid or runs past the end.
@@ -232,6 +236,8 @@ bool ReadScan(Cursor header, Cursor& in, Stream& stream) {
     return true;
 }
 
+bool IsExif(QByteArrayView payload) { return payload.startsWith(QByteArrayView("Exif\0\0", 6)); }
+
 }  // namespace
 
 std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes, JpegWalkLimits limits) {
@@ -269,3 +275,27 @@ qint64 WholePictureBufferBytes(const JpegFrame& frame) {
     for (const JpegComponent& component : frame.components) blocks += ComponentBlocks(frame, component, true);
     return blocks * kBytesPerBlock;
 }
+
+std::optional<JpegHead> ReadJpegHead(QByteArrayView bytes) {
+    Cursor in(bytes);
+    if (in.byte() != 0xFF || in.byte() != kStartOfImage) return std::nullopt;
+
+    QByteArrayView exif;
+    for (;;) {
+        const auto marker = NextMarker(in);
+        if (!marker || *marker == kEndOfImage || *marker == kStartOfScan) return std::nullopt;
+        if (StandsAlone(*marker)) continue;
+
+        const auto segment = in.segment();
+        if (!segment) return std::nullopt;
+        if (StartsFrame(*marker)) {
+            if (!Decodable(*marker)) return std::nullopt;
+            auto frame = ReadFrameHeader(*segment, *marker);
+            if (!frame) return std::nullopt;
+            return JpegHead{std::move(*frame), exif};
+        }
+        if (*marker == kApplication1 && exif.isEmpty() && IsExif(segment->rest())) exif = segment->rest();
+    }
+}
+
+}  // namespace preview

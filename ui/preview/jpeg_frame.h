@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace preview {
+
 struct JpegComponent {
     int horizontalSampling;  // 1 to 4
     int verticalSampling;    // 1 to 4
@@ -48,3 +50,21 @@ std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes, JpegWalkLimits limi
 // whose components come in separate scans. Zero for a picture it streams.
 // This buffer grows with the stored size, however small the output.
 qint64 WholePictureBufferBytes(const JpegFrame& frame);
+
+// The start of a JPEG stream, up to and with its frame header: what can be
+// learnt from a file's first blocks without reading its picture data.
+struct JpegHead {
+    JpegFrame frame;  // size and components; no scans counted
+    // The payload of the first Exif segment before the frame header (an APP1
+    // segment whose payload starts with "Exif\0\0"), a view into the bytes
+    // walked; empty when there is none.
+    QByteArrayView exif;
+};
+
+// Walks the segments from the start marker to the frame header. Nothing when
+// the bytes end before the frame header or are not a JPEG stream, a scan or
+// the end marker comes first, or the frame header is not one that the
+// decoder reads (as ReadJpegFrame judges it).
+std::optional<JpegHead> ReadJpegHead(QByteArrayView bytes);
+
+}  // namespace preview

@@ -1,24 +1,20 @@
 #include "ui/preview/preview.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QSize>
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <new>
-#include <optional>
+#include <cmath>
 #include <utility>
 
 #include "geometry/fit_preview.h"
+#include "ui/preview/exif_thumbnail.h"
 #include "ui/preview/jpeg_frame.h"
+#include "ui/preview/picture_file.h"
+
+namespace preview {
 
 namespace {
 
@@ -56,109 +52,16 @@ constexpr qint64 kMaxJpegFileBytes = qint64{64} << 20;
 // one could not be decoded within the allocation limit anyway.
 constexpr qint64 kMaxBitmapFileBytes = qint64{kAllocationLimitMiB + 1} << 20;
 
-enum class Kind { Jpeg, Bitmap };
+// The first read of a JPEG file, and the most read in search of its Exif
+// thumbnail. An Exif segment holds at most 64 KiB, and cameras write it
+// first, so the first read holds it unless other segments come before it.
+constexpr qsizetype kHeadBytes = qsizetype{64} << 10;
+constexpr qsizetype kMaxHeadBytes = qsizetype{128} << 10;
 
-qint64 MaxFileBytes(Kind kind) { return kind == Kind::Jpeg ? kMaxJpegFileBytes : kMaxBitmapFileBytes; }
+// How far a thumbnail's width to height may be from the picture's.
+constexpr double kShapeTolerance = 0.01;
 
-// The decoder that a name's extension asks for, in any case; nothing for
-// other extensions.
-std::optional<Kind> KindByExtension(std::string_view extension) {
-    const QByteArray ext = QByteArray(extension.data(), qsizetype(extension.size())).toLower();
-    if (ext == "jpg" || ext == "jpeg") return Kind::Jpeg;
-    if (ext == "bmp") return Kind::Bitmap;
-    return std::nullopt;
-}
-
-// The text after the last dot of the file name in `path`, as the decoder is
-// chosen; empty when the name has no dot.
-std::string_view ExtensionOf(std::string_view path) {
-    const std::string_view name = path.substr(path.find_last_of('/') + 1);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() noexcept {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Memory for a file's bytes, the only copy that the walk and the decoder
-// read. A large file goes into huge pages where the system offers them:
-// touching a few thousand fresh small pages costs more than reading the file
-// into them, on a virtual machine many times more.
-class FileBuffer {
-public:
-    explicit FileBuffer(std::size_t size) : size_(size) {
-        if (size == 0) return;
-        const bool huge = size >= kHugePage;
-        mapped_ = huge ? RoundUp(size, kHugePage) + kHugePage : size;  // room to align the huge pages
-        void* pages = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages == MAP_FAILED) throw std::bad_alloc();
-        mapping_ = static_cast<char*>(pages);
-        data_ = huge ? mapping_ + (RoundUp(std::uintptr_t(mapping_), kHugePage) - std::uintptr_t(mapping_)) : mapping_;
-        if (huge) ::madvise(data_, RoundUp(size, kHugePage), MADV_HUGEPAGE);  // a hint: small pages without it
-    }
-    FileBuffer(FileBuffer&& other) noexcept
-        : mapping_(std::exchange(other.mapping_, nullptr)),
-          mapped_(other.mapped_),
-          data_(other.data_),
-          size_(other.size_),
-          used_(other.used_) {}
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
-    FileBuffer& operator=(FileBuffer&&) = delete;
-    ~FileBuffer() noexcept {
-        if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
-    }
-
-    char* data() { return data_; }
-    std::size_t size() const { return size_; }
-    void setUsed(std::size_t used) { used_ = used; }
-    // The bytes read, without a copy; valid while this buffer lives.
-    QByteArray bytes() const { return QByteArray::fromRawData(data_, qsizetype(used_)); }
-
-private:
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-    static std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
-
-    char* mapping_ = nullptr;
-    std::size_t mapped_ = 0;
-    char* data_ = nullptr;
-    std::size_t size_;
-    std::size_t used_ = 0;
-};
-
-// The whole file, read once. Nothing when it cannot be read, is larger than
-// `limit`, or is not a regular file: a pipe or device named like a picture
-// is refused rather than waited on.
-std::optional<FileBuffer> ReadPictureFile(const std::string& path, qint64 limit) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return std::nullopt;
-    if (!S_ISREG(status.st_mode) || status.st_size > limit) return std::nullopt;
-
-    FileBuffer buffer{std::size_t(status.st_size)};
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t count = ::read(file.get(), buffer.data() + got, buffer.size() - got);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;  // the file shrank since fstat
-        got += std::size_t(count);
-    }
-    buffer.setUsed(got);
-    return buffer;
-}
+qint64 MaxFileBytes(Format format) { return format == Format::Jpeg ? kMaxJpegFileBytes : kMaxBitmapFileBytes; }
 
 // The picture's bytes as the decoder reads them, noticing when the bitmap
 // decoder wants more than they hold: it asks for exactly the rows its header
@@ -188,9 +91,9 @@ private:
 
 // Whether decoding the picture takes no more work and memory than a preview
 // deserves, and its data can be whole; learnt from one pass over the bytes.
-bool WithinBounds(const QByteArray& bytes, Kind kind) {
-    if (bytes.size() > MaxFileBytes(kind)) return false;
-    if (kind != Kind::Jpeg) return true;  // a bitmap is bounded by the allocation limit alone
+bool WithinBounds(const QByteArray& bytes, Format format) {
+    if (bytes.size() > MaxFileBytes(format)) return false;
+    if (format != Format::Jpeg) return true;  // a bitmap is bounded by the allocation limit alone
     const auto frame = ReadJpegFrame(bytes, {.scans = kMaxScans, .blockVisits = kMaxBlockVisits});
     return frame && WholePictureBufferBytes(*frame) <= kWholePictureBudget;
 }
@@ -202,62 +105,161 @@ QSize FittedSize(QSize upright) {
     return {std::max(width, 1), std::max(height, 1)};
 }
 
-std::optional<QImage> Decode(const QByteArray& bytes, Kind kind) {
-    if (!WithinBounds(bytes, kind)) return std::nullopt;
+// The picture in `bytes`, within the bounds. By default at the preview's
+// size, turned upright as its own orientation tag says. With `storedSize`,
+// at that size and as stored: a thumbnail is sized and turned as the picture
+// it stands for.
+std::optional<QImage> Decode(const QByteArray& bytes, Format format, std::optional<QSize> storedSize = {}) {
+    if (!WithinBounds(bytes, format)) return std::nullopt;
     PictureBytes device(bytes);
-    QImageReader reader(&device, kind == Kind::Jpeg ? "jpeg" : "bmp");
+    QImageReader reader(&device, format == Format::Jpeg ? "jpeg" : "bmp");
     reader.setAutoDetectImageFormat(false);  // the content must match the name
-    reader.setAutoTransform(true);
+    reader.setAutoTransform(!storedSize);
     reader.setAllocationLimit(kAllocationLimitMiB);
 
     // The header's size is the stored one; the orientation tag may turn it.
     const QSize stored = reader.size();
     if (stored.isEmpty()) return std::nullopt;
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize fitted = FittedSize(turned ? stored.transposed() : stored);
+    QSize size = storedSize.value_or(QSize());
+    QSize scaled = size;
+    if (!storedSize) {
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        size = FittedSize(turned ? stored.transposed() : stored);
+        scaled = turned ? size.transposed() : size;
+    }
 
     // The reader scales in stored orientation and turns the result after. The
     // JPEG decoder meets the scaled size by decoding at the smallest eighth of
     // the full size that is not smaller (for a preview of a photo, 1/8).
-    reader.setScaledSize(turned ? fitted.transposed() : fitted);
+    reader.setScaledSize(scaled);
     QImage picture;
-    if (!reader.read(&picture) || (kind == Kind::Bitmap && device.cameShort())) return std::nullopt;
-    if (picture.size() != fitted) {
-        picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    if (!reader.read(&picture) || (format == Format::Bitmap && device.cameShort())) return std::nullopt;
+    if (picture.size() != size) picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }
 
-// Raises EMyException unless `load` gives a picture.
-template <typename Load>
-QImage PictureOrRaise(Load load) {
-    try {
-        if (std::optional<QImage> picture = load()) return std::move(*picture);
-    } catch (const std::exception&) {
-        // Out of memory on the way, for one: the preview cannot be shown.
+// Whether the two sizes have the same width to height within the tolerance.
+bool SameShape(QSize one, QSize other) {
+    const double cross = double(one.width()) * other.height();
+    return std::abs(cross - double(other.width()) * one.height()) <= kShapeTolerance * cross;
+}
+
+// The preview from the Exif thumbnail of the JPEG file whose first bytes are
+// `head`; nothing when it has none that fits the picture or it cannot be
+// decoded within the bounds.
+std::optional<QImage> FromThumbnail(QByteArrayView head) {
+    const auto start = ReadJpegHead(head);
+    if (!start || start->exif.isEmpty()) return std::nullopt;
+    const auto exif = ReadExifThumbnail(start->exif);
+    if (!exif || exif->jpeg.isEmpty()) return std::nullopt;
+    const auto thumbnail = ReadJpegHead(exif->jpeg);
+    if (!thumbnail) return std::nullopt;
+
+    // The thumbnail is stored as the picture is, and turned with it.
+    const bool turned = TurnsAQuarter(exif->orientation);
+    const auto upright = [turned](const JpegFrame& frame) {
+        return turned ? QSize(frame.height, frame.width) : QSize(frame.width, frame.height);
+    };
+    const QSize picture = upright(start->frame);
+    const QSize small = upright(thumbnail->frame);
+    const QSize fitted = FittedSize(picture);
+    if (!SameShape(small, picture) || small.width() < fitted.width() || small.height() < fitted.height()) {
+        return std::nullopt;
     }
-    throw EMyException(kImageCannotBeShown);
+    const auto stored = Decode(exif->jpeg, Format::Jpeg, turned ? fitted.transposed() : fitted);
+    if (!stored) return std::nullopt;
+    return Upright(*stored, exif->orientation);
+}
+
+// The picture in the whole file's bytes: from its thumbnail, else decoded.
+Outcome FromBytes(const QByteArray& bytes, Format format) {
+    if (bytes.size() > MaxFileBytes(format)) return Failure::Refused;
+    if (format == Format::Jpeg) {
+        if (auto picture = FromThumbnail(QByteArrayView(bytes).first(std::min(bytes.size(), kMaxHeadBytes)))) {
+            return std::move(*picture);
+        }
+    }
+    if (auto picture = Decode(bytes, format)) return std::move(*picture);
+    return Failure::Refused;
+}
+
+// The JPEG file's first bytes, as many as its Exif thumbnail needs: more
+// than the first read only when the segments up to the frame header do not
+// fit in it.
+std::optional<QByteArray> JpegHead(const PictureFile& file) {
+    auto head = file.head(kHeadBytes);
+    if (!head || head->size() == file.size() || ReadJpegHead(*head)) return head;
+    return file.head(kMaxHeadBytes, *head);
+}
+
+Outcome FromFile(const std::string& path, Format format) {
+    const auto file = PictureFile::Open(path);
+    if (!file) return Failure::Unreadable;
+    if (file->size() > MaxFileBytes(format)) return Failure::Refused;
+    QByteArray head;
+    if (format == Format::Jpeg) {
+        auto read = JpegHead(*file);
+        if (!read) return Failure::Unreadable;
+        if (auto picture = FromThumbnail(*read)) return std::move(*picture);
+        head = std::move(*read);
+    }
+    const auto whole = file->whole(head);
+    if (!whole) return Failure::Unreadable;
+    if (auto picture = Decode(whole->bytes(), format)) return std::move(*picture);
+    return Failure::Refused;
+}
+
+// The outcome of `load`; a failure where it could not get the memory it
+// needed on the way, for one.
+template <typename Load>
+Outcome Guarded(Load load) {
+    try {
+        return load();
+    } catch (const std::exception&) {
+        return Failure::Refused;
+    }
 }
 
 }  // namespace
 
-bool IsPreviewExtension(std::string_view ext) {
-    constexpr std::array<std::string_view, 5> eligible{"JPG", "jpg", "jpeg", "bmp", "BMP"};
-    return std::find(eligible.begin(), eligible.end(), ext) != eligible.end();
+std::optional<Format> FormatOfExtension(std::string_view extension) {
+    constexpr std::array<std::pair<std::string_view, Format>, 5> formats{{
+        {"JPG", Format::Jpeg},
+        {"jpg", Format::Jpeg},
+        {"jpeg", Format::Jpeg},
+        {"bmp", Format::Bitmap},
+        {"BMP", Format::Bitmap},
+    }};
+    for (const auto& [name, format] : formats) {
+        if (name == extension) return format;
+    }
+    return std::nullopt;
 }
 
-QImage LoadPreview(const std::string& path) {
-    return PictureOrRaise([&]() -> std::optional<QImage> {
-        const auto kind = KindByExtension(ExtensionOf(path));
-        if (!kind) return std::nullopt;
-        const auto file = ReadPictureFile(path, MaxFileBytes(*kind));
-        return file ? Decode(file->bytes(), *kind) : std::nullopt;
-    });
+std::optional<Format> FormatOf(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    const auto dot = name.find('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    return FormatOfExtension(name.substr(dot + 1));
 }
 
-QImage LoadPreviewFromBytes(const QByteArray& bytes, std::string_view extension) {
-    return PictureOrRaise([&]() -> std::optional<QImage> {
-        const auto kind = KindByExtension(extension);
-        return kind ? Decode(bytes, *kind) : std::nullopt;
-    });
+Outcome Load(const std::string& path) {
+    const auto format = FormatOf(path);
+    if (!format) return Failure::NotAPreviewFile;
+    return Guarded([&] { return FromFile(path, *format); });
 }
+
+Outcome LoadFromBytes(const QByteArray& bytes, Format format) {
+    return Guarded([&] { return FromBytes(bytes, format); });
+}
+
+QImage PictureOrRaise(const Outcome& outcome) {
+    if (!outcome.ok()) throw EMyException(kImageCannotBeShown);
+    return outcome.picture();
+}
+
+bool IsPreviewExtension(std::string_view ext) { return FormatOfExtension(ext).has_value(); }
+
+QImage LoadPreview(const std::string& path) { return PictureOrRaise(Load(path)); }
+
+}  // namespace preview

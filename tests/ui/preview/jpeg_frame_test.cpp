@@ -6,6 +6,9 @@
 
 namespace {
 
+using preview::JpegFrame;
+using preview::ReadJpegFrame;
+using preview::WholePictureBufferBytes;
 using test::Encode;
 using test::Halves;
 
@@ -42,6 +45,45 @@ TEST(ReadJpegFrame, CountsTheBlocksOfEveryScanOfAProgressivePicture) {
     const qint64 dcScan = 82 * 60 + 2 * 41 * 30;
     EXPECT_EQ(frame->blockVisits, 2 * dcScan + 4 * 81 * 60 + 4 * 41 * 30);
     EXPECT_EQ(WholePictureBufferBytes(*frame), dcScan * 128);
+}
+
+// The blocks of colour planes sampled at half the luma's resolution one way
+// only: 4:2:2 (half as wide) and 4:4:0 (half as high). A scan of all three
+// components codes whole units of 2 x 1 or 1 x 2 luma blocks; a scan of one
+// component alone codes the blocks that cover it.
+TEST(ReadJpegFrame, CountsTheBlocksOfEachSampling) {
+    const struct {
+        const char* what;
+        QSize size;
+        std::pair<int, int> luma;
+        qint64 allInOneScan;  // luma, then each colour plane
+        qint64 lumaAlone;
+        qint64 colourAlone;
+    } samplings[] = {
+        // 200 x 121: units of 16 x 8 pixels, 13 x 16 of them; luma alone
+        // 25 x 16 blocks, each colour plane 100 x 121 pixels: 13 x 16 blocks.
+        {"4:2:2", {200, 121}, {2, 1}, 26 * 16 + 2 * 13 * 16, 25 * 16, 13 * 16},
+        // 201 x 120: units of 8 x 16 pixels, 26 x 8 of them; luma alone
+        // 26 x 15 blocks, each colour plane 201 x 60 pixels: 26 x 8 blocks.
+        {"4:4:0", {201, 120}, {1, 2}, 26 * 16 + 2 * 26 * 8, 26 * 15, 26 * 8},
+    };
+    for (const auto& [what, size, luma, allInOneScan, lumaAlone, colourAlone] : samplings) {
+        const test::JpegRecipe recipe{.size = size, .sampling = {luma, {1, 1}, {1, 1}}};
+        const auto sequential = ReadJpegFrame(test::EncodeJpeg(recipe));
+        ASSERT_TRUE(sequential) << what;
+        EXPECT_EQ(sequential->blockVisits, allInOneScan) << what;
+        EXPECT_EQ(WholePictureBufferBytes(*sequential), 0) << what;
+
+        // The library's script: two DC scans of all three, four AC scans of
+        // luma alone and two of each colour plane alone.
+        auto progressiveRecipe = recipe;
+        progressiveRecipe.progressive = true;
+        const auto progressive = ReadJpegFrame(test::EncodeJpeg(progressiveRecipe));
+        ASSERT_TRUE(progressive) << what;
+        EXPECT_EQ(progressive->scans, 10) << what;
+        EXPECT_EQ(progressive->blockVisits, 2 * allInOneScan + 4 * lumaAlone + 4 * colourAlone) << what;
+        EXPECT_EQ(WholePictureBufferBytes(*progressive), allInOneScan * 128) << what;
+    }
 }
 
 TEST(ReadJpegFrame, PassesRestartMarkersAndRepeatedScans) {
@@ -103,6 +145,24 @@ TEST(ReadJpegFrame, GivesNothingForDataThatIsNoJpegOrCannotBeWhole) {
          jpeg.left(scan) + jpeg.mid(jpeg.indexOf("\xFF\xC0"), scan - jpeg.indexOf("\xFF\xC0")) + jpeg.mid(scan)},
     };
     for (const auto& [what, bytes] : streams) EXPECT_FALSE(ReadJpegFrame(bytes)) << what;
+}
+
+// The segments up to the frame header, as a camera writes them: the size
+// and the Exif block, learnt without the picture's data.
+TEST(ReadJpegHead, ReadsTheSizeAndTheExifBlockAheadOfThePicturesData) {
+    const QByteArray jpeg = Encode(Halves({640, 480}), "jpeg");
+    const QByteArray photo = test::WithOrientation(jpeg, 6, 1000);
+    const QByteArray headers = photo.left(photo.indexOf("\xFF\xDA"));
+    const auto head = preview::ReadJpegHead(headers);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->frame.width, 640);
+    EXPECT_EQ(head->frame.height, 480);
+    EXPECT_TRUE(head->exif.startsWith("Exif")) << head->exif.size();
+    EXPECT_EQ(head->exif.size(), 6 + 26 + 1000);
+
+    EXPECT_TRUE(preview::ReadJpegHead(jpeg)->exif.isEmpty());
+    EXPECT_FALSE(preview::ReadJpegHead(photo.left(photo.indexOf("\xFF\xC0") + 10))) << "cut in the frame header";
+    EXPECT_FALSE(preview::ReadJpegHead(WithByteAfter(jpeg, "\xFF\xC0", 1, '\xC9'))) << "arithmetic coding";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "tests/ui/preview/test_pictures.h"
 
@@ -21,6 +22,20 @@ TEST(IsPreviewExtension, TakesTheFiveExtensionsExactlyAsWritten) {
     for (const char* ext : {"JPEG", "Jpg", "jPg", "Bmp", "gif", "png", "", "jpg ", ".jpg", "jp"}) {
         EXPECT_FALSE(IsPreviewExtension(ext)) << '"' << ext << '"';
     }
+}
+
+// One rule decides both whether a file gets a preview and which decoder
+// reads it: the text after the first dot of the file name.
+TEST(FormatOf, TakesTheTextAfterTheFirstDotOfTheFileName) {
+    using preview::Format;
+    const std::pair<const char*, std::optional<Format>> paths[] = {
+        {"/pics/IMG_0001.JPG", Format::Jpeg}, {"photo.jpeg", Format::Jpeg},
+        {"/a.b/scan.BMP", Format::Bitmap},    {"/pics/photo.JPEG", std::nullopt},
+        {"photo.Jpg", std::nullopt},          {"/pics/beach.2024.jpg", std::nullopt},  // its extension is "2024.jpg"
+        {"/pics.jpg/README", std::nullopt},   {"/pics/.jpg", Format::Jpeg},
+        {"/pics/jpg", std::nullopt},
+    };
+    for (const auto& [path, format] : paths) EXPECT_EQ(preview::FormatOf(path), format) << path;
 }
 
 enum class Side { Left, Right, Top, Bottom };
@@ -175,6 +190,118 @@ TEST(LoadPreviewOfATaggedPhoto, ReadsTheFrameAndTheTagBehindALargeExifBlock) {
     ExpectBlueAt(preview, Side::Top);
 }
 
+// ---- The picture's own thumbnail ----
+
+// Halves() with its colours inverted: yellow on the left, cyan on the right,
+// so that a test can tell the thumbnail from the picture.
+QImage InvertedHalves(QSize size) {
+    QImage picture = Halves(size);
+    picture.invertPixels();
+    return picture;
+}
+
+bool IsYellow(QRgb colour) { return qRed(colour) > 190 && qGreen(colour) > 190 && qBlue(colour) < 70; }
+
+// A 1200 x 800 photo, its preview 137 x 91, carrying a thumbnail...
+TEST(LoadPreviewOfAPhotoWithAThumbnail, ShowsTheThumbnailOnlyWhenItHasThePhotosShapeAndTheSize) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray photo = Encode(Halves({1200, 800}), "jpeg");
+    const auto thumbnail = [](QSize size) { return Encode(InvertedHalves(size), "jpeg"); };
+    const struct {
+        const char* what;
+        QByteArray thumbnail;
+        bool shown;
+    } cases[] = {
+        {"of the same shape", thumbnail({192, 128}), true},
+        {"0.3 % wider", thumbnail({160, 107}), true},
+        {"0.5 % narrower", thumbnail({200, 134}), true},
+        {"1.2 % narrower", thumbnail({200, 135}), false},
+        {"4:3, with bars", thumbnail({160, 120}), false},
+        {"just larger than the preview", thumbnail({138, 92}), true},
+        {"smaller than the preview", thumbnail({135, 90}), false},
+        {"cut short", thumbnail({192, 128}).left(300), false},
+        {"a bitmap", Encode(InvertedHalves({192, 128}), "bmp").left(60000), false},
+        {"claiming 4500 x 3000 pixels", test::WithFrameSize(thumbnail({192, 128}), 4500, 3000), false},
+        {"with 101 scans",
+         test::WithLastScanRepeated(Encode(InvertedHalves({192, 128}), "jpeg", /*progressive=*/true), 91), false},
+        {"with 100 scans",
+         test::WithLastScanRepeated(Encode(InvertedHalves({192, 128}), "jpeg", /*progressive=*/true), 90), true},
+    };
+    for (const auto& [what, small, shown] : cases) {
+        const std::string path = test::WriteFile(dir, "photo.JPG", test::WithExifThumbnail(photo, small));
+        const preview::Outcome outcome = preview::Load(path);
+        ASSERT_TRUE(outcome.ok()) << what;
+        const QImage& preview = outcome.picture();
+        EXPECT_EQ(preview.size(), QSize(137, 91)) << what;
+        const QRgb left = Middle(preview, Side::Left);
+        EXPECT_TRUE(shown ? IsYellow(left) : IsBlue(left)) << what << ": " << std::hex << left;
+    }
+}
+
+// The four quarters of the picture in four colours, so that a test can tell
+// every way it may be turned.
+QImage Quarters(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            picture.setPixel(
+                x, y,
+                y < h ? (x < w ? qRgb(0, 0, 255) : qRgb(255, 0, 0)) : (x < w ? qRgb(0, 255, 0) : qRgb(255, 255, 255)));
+        }
+    }
+    return picture;
+}
+
+bool Near(QRgb one, QRgb other) {
+    return std::abs(qRed(one) - qRed(other)) < 60 && std::abs(qGreen(one) - qGreen(other)) < 60 &&
+           std::abs(qBlue(one) - qBlue(other)) < 60;
+}
+
+// The thumbnail is turned as the picture is: its preview shows the same
+// quarters where the picture's decoded preview shows them, in the inverted
+// colours of the thumbnail, for each of the eight orientation tags.
+TEST(LoadPreviewOfAPhotoWithAThumbnail, TurnsTheThumbnailAsThePicture) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray photo = Encode(Quarters({300, 200}), "jpeg");
+    QImage small = Quarters({150, 100});
+    small.invertPixels();
+    const QByteArray thumbnail = Encode(small, "jpeg");
+    for (int tag = 1; tag <= 8; ++tag) {
+        const QImage decoded = LoadPreview(test::WriteFile(dir, "decoded.jpg", test::WithOrientation(photo, tag)));
+        const QImage shown =
+            LoadPreview(test::WriteFile(dir, "shown.jpg", test::WithExifThumbnail(photo, thumbnail, tag)));
+        ASSERT_EQ(shown.size(), decoded.size()) << "tag " << tag;
+        for (const auto& [x, y] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
+            const QPoint at(x * shown.width() / 4, y * shown.height() / 4);
+            EXPECT_TRUE(Near(shown.pixel(at), ~decoded.pixel(at) | 0xFF000000))
+                << "tag " << tag << " at " << x << "," << y << std::hex << ": " << shown.pixel(at) << " against "
+                << decoded.pixel(at);
+        }
+    }
+}
+
+// The Exif segment's length field, big-endian.
+QByteArray Length(int length) { return QByteArray(1, char(length >> 8)) + char(length & 0xFF); }
+
+// Only the file's first blocks are read: a thumbnail behind 60 kB of other
+// segments is found, and the picture's data past them is not needed.
+TEST(LoadPreviewOfAPhotoWithAThumbnail, NeedsOnlyTheFilesFirstBlocks) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray photo = Encode(Halves({1200, 800}), "jpeg");
+    const QByteArray withThumbnail = test::WithExifThumbnail(photo, Encode(InvertedHalves({192, 128}), "jpeg"));
+    const QByteArray other = QByteArray("\xFF\xE2", 2) + Length(60000) + QByteArray(59998, '\x11');
+    const std::pair<const char*, QByteArray> files[] = {
+        {"behind.jpg", withThumbnail.left(2) + other + withThumbnail.mid(2)},
+        {"picture cut short.jpg", withThumbnail.left(withThumbnail.size() - 500)},
+    };
+    for (const auto& [name, content] : files) {
+        const QImage preview = LoadPreview(test::WriteFile(dir, name, content));
+        EXPECT_TRUE(IsYellow(Middle(preview, Side::Left))) << name;
+    }
+}
+
 void ExpectCannotBeShown(const std::string& path) {
     try {
         LoadPreview(path);
@@ -238,7 +365,8 @@ TEST(LoadPreview, RaisesForAJpegWhoseDataCannotBeWhole) {
 
 // A progressive picture that repeats a cheap scan keeps the decoder busy in
 // proportion to its scans times its blocks, without showing more: refused,
-// while the picture it was made from is shown.
+// while the picture it was made from is shown. A small one is refused for
+// its scans alone (Qt writes ten for colour).
 TEST(LoadPreview, RaisesForAJpegThatRepeatsAScan) {
     const std::string dir = test::ScratchDir();
     using Colour = test::JpegRecipe::Colour;
@@ -253,6 +381,9 @@ TEST(LoadPreview, RaisesForAJpegThatRepeatsAScan) {
         {"big.jpg", big, true},
         {"big, a scan 94 times more.jpg", test::WithLastScanRepeated(big, 94), false},  // 100 scans
         {"small.jpg", small, true},
+        {"small, 100 scans.jpg", test::WithLastScanRepeated(small, 90), true},  // the most a JPEG may have
+        {"small, 101 scans.jpg", test::WithLastScanRepeated(small, 91), false},
+        {"small, 1000 scans.jpg", test::WithLastScanRepeated(small, 990), false},
         {"small, a scan 2000 times more.jpg", test::WithLastScanRepeated(small, 2000), false},
     };
     for (const auto& [name, content, shown] : files) {
@@ -297,17 +428,30 @@ TEST(LoadPreview, ShowsAFileUpToTheSizeBoundAndRaisesBeyondIt) {
     }
 }
 
-TEST(LoadPreviewFromBytes, ChoosesTheDecoderByTheExtensionInAnyCase) {
+// The decoder is the one the extension names, and the content must match it.
+TEST(LoadFromBytes, ReadsTheContentAsTheFormatSays) {
+    using preview::Format;
     const QByteArray jpeg = Encode(Halves({64, 32}), "jpeg");
     const QByteArray bitmap = Encode(Halves({64, 32}), "bmp");
-    for (const char* ext : {"jpg", "JPG", "jpeg", "JPEG", "Jpg"}) {
-        EXPECT_EQ(LoadPreviewFromBytes(jpeg, ext).size(), QSize(137, 68)) << ext;
-    }
-    for (const char* ext : {"bmp", "BMP", "Bmp"})
-        EXPECT_EQ(LoadPreviewFromBytes(bitmap, ext).size(), QSize(137, 68)) << ext;
-    for (const auto& [bytes, ext] :
-         {std::pair{jpeg, "bmp"}, {bitmap, "jpg"}, {jpeg, "png"}, {jpeg, ""}, {jpeg, ".jpg"}}) {
-        EXPECT_THROW(LoadPreviewFromBytes(bytes, ext), EMyException) << ext;
+    EXPECT_EQ(preview::LoadFromBytes(jpeg, Format::Jpeg).picture().size(), QSize(137, 68));
+    EXPECT_EQ(preview::LoadFromBytes(bitmap, Format::Bitmap).picture().size(), QSize(137, 68));
+    EXPECT_EQ(preview::LoadFromBytes(jpeg, Format::Bitmap).failure(), preview::Failure::Refused);
+    EXPECT_EQ(preview::LoadFromBytes(bitmap, Format::Jpeg).failure(), preview::Failure::Refused);
+}
+
+TEST(Load, TellsWhyAFileGetsNoPreview) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray jpeg = Encode(Halves({64, 32}), "jpeg");
+    const std::pair<std::string, preview::Failure> files[] = {
+        {test::WriteFile(dir, "photo.JPEG", jpeg), preview::Failure::NotAPreviewFile},
+        {test::WriteFile(dir, "beach.2024.jpg", jpeg), preview::Failure::NotAPreviewFile},
+        {dir + "/absent.jpg", preview::Failure::Unreadable},
+        {test::WriteFile(dir, "half.jpg", jpeg.left(jpeg.size() / 2)), preview::Failure::Refused},
+    };
+    for (const auto& [path, failure] : files) {
+        const preview::Outcome outcome = preview::Load(path);
+        ASSERT_FALSE(outcome.ok()) << path;
+        EXPECT_EQ(outcome.failure(), failure) << path;
     }
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+// A picture file opened for its preview, and the memory that holds its bytes.
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace preview {
+
+// Memory for a file's bytes, the only copy that the walk and the decoder
+// read. A large file goes into huge pages where the system offers them:
+// touching a few thousand fresh small pages costs more than reading the file
+// into them, on a virtual machine many times more.
+class FileBuffer {
+public:
+    explicit FileBuffer(std::size_t size);  // std::bad_alloc when the memory cannot be had
+    FileBuffer(FileBuffer&& other) noexcept;
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    FileBuffer& operator=(FileBuffer&&) = delete;
+    ~FileBuffer() noexcept;
+
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    void setUsed(std::size_t used) { used_ = used; }
+    // The bytes read, without a copy; valid while this buffer lives.
+    QByteArray bytes() const { return QByteArray::fromRawData(data_, qsizetype(used_)); }
+
+private:
+    char* mapping_ = nullptr;
+    std::size_t mapped_ = 0;
+    char* data_ = nullptr;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
+// A regular file open for reading. A pipe or device named like a picture is
+// refused rather than waited on.
+class PictureFile {
+public:
+    // Nothing when the file cannot be opened or is not a regular file.
+    static std::optional<PictureFile> Open(const std::string& path);
+
+    PictureFile(PictureFile&& other) noexcept;
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    PictureFile& operator=(PictureFile&&) = delete;
+    ~PictureFile() noexcept;
+
+    // The size the file had when it was opened.
+    qint64 size() const { return size_; }
+
+    // The file's first `count` bytes, fewer when it is shorter; nothing when
+    // reading fails. Only the bytes after `start`, the file's first bytes as
+    // an earlier call gave them, are read.
+    std::optional<QByteArray> head(qsizetype count, const QByteArray& start = {}) const;
+
+    // The whole file: `head`, its first bytes as head() gave them, and the
+    // rest read after them. Nothing when reading fails.
+    std::optional<FileBuffer> whole(const QByteArray& head) const;
+
+private:
+    PictureFile(int fd, qint64 size) : fd_(fd), size_(size) {}
+
+    // Reads from `offset` until `count` bytes came or the file ended; the
+    // bytes read, or nothing when reading fails.
+    std::optional<std::size_t> readAt(char* into, std::size_t count, qint64 offset) const;
+
+    int fd_;
+    qint64 size_;
+};
+
+}  // namespace preview
