@@ -108,6 +108,23 @@ TEST_F(WindowLook, EveryCaptionIsWholeInTheWindowsFont) {
     saveScreenshot(("look-" + std::to_string(form().screen()->size().height())).c_str());
 }
 
+// A desktop's 44-pixel panel and a window manager's 27-pixel title bar
+// leave the window's client area 71 pixels short of the screen's height.
+// Laid out by the screen's height, the status line would end below it.
+TEST_F(WindowLook, AWindowThatGetsLessHeightShowsItsStatusLineWhole) {
+    const int screenHeight = form().screen()->size().height();
+    form().resize(form().width(), screenHeight - 71);
+    const int given = form().frameGeometry().height();
+    ASSERT_LT(given, screenHeight);
+
+    EXPECT_EQ(control("StatusBar1")->y(), geometry::ScaleToScreen(533, given)) << "not laid out by the window's height";
+    for (const char* name : {"StatusBar1", "GroupBox4"}) {
+        EXPECT_TRUE(control("Panel1")->rect().contains(control(name)->geometry()))
+            << name << " at " << Describe(control(name)->geometry()) << " is cut by the window's bottom at "
+            << control("Panel1")->height();
+    }
+}
+
 }  // namespace
 }  // namespace test
 
