@@ -4,14 +4,12 @@
 //
 // The screen is 800 x 600 unless the test is started with --screen=WxH.
 
-#include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
