@@ -1,8 +1,9 @@
 # The Debian package (make deb): the program with its desktop entry,
 # metainfo and icons below /usr. Its dependencies are what dpkg-shlibdeps
-# finds the binary linked against; Qt's Wayland platform plugin is loaded at
-# run time, so no linker sees it: it is recommended, for a native window on
-# a Wayland desktop.
+# finds the binary linked against, and the window's font (Liberation Sans,
+# whose letter widths the captions are measured for). Qt's Wayland platform
+# plugin is loaded at run time, so no linker sees it: it is recommended, for
+# a native window on a Wayland desktop.
 #
 # Packing and installing take the program as built (make deb builds first):
 # they do not build every test and benchmark of the tree again.
@@ -19,6 +20,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

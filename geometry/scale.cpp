@@ -1,5 +1,6 @@
 #include "geometry/scale.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -36,6 +37,13 @@ int ScaleToScreen(int design, int screenHeight) {
     // Dropping the fraction of the rounded text keeps the digits before the
     // decimal separator, which is truncation toward zero.
     return SaturateToInt(std::trunc(RoundTo15Digits(product)));
+}
+
+int LayoutHeight(const WindowRoom& room) {
+    int gets = room.window.value_or(room.workArea);
+    if (room.sizedByProgram) gets = std::min(gets, room.workArea);
+    if (gets <= 0) return room.screen;  // no room known: the screen's, as designed
+    return std::min(room.screen, gets);
 }
 
 }  // namespace geometry

@@ -17,13 +17,14 @@ set -euo pipefail
 # also replays.
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
 # libfontconfig-dev: the program reads the font configuration ahead at start-up.
+# fonts-liberation2: the window's font, which the tests of its look measure.
 # weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev
   qt6-base-dev libqt6gui6 libjpeg-dev libexif-dev
-  libx11-dev libxcb1-dev libfontconfig-dev
+  libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation2
   clang-14 libclang-rt-14-dev imagemagick
   xvfb openbox xdotool libxdamage-dev
   weston qt6-wayland xwayland

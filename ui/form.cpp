@@ -407,13 +407,18 @@ void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
 }
 
 // The window gets the screen's size where the platform leaves its size to
-// the program; the controls follow the screen's height everywhere.
+// the program; the controls follow the screen's height, or the window's
+// where it gets less (layOut).
 void TFormTFHRNFMENU::FormActivate() {
-    ApplyLayout(*this, placement_.screenSize().height());
-    // The status line and the note panel reach down to the window's bottom:
-    // the client area must hold them.
-    placement_.fillScreen(std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1);
+    placement_.fillScreen();
     setStatus(kOpeningStatus);
+}
+
+// The status line and the note panel reach down to the window's bottom: the
+// client area must hold them.
+int TFormTFHRNFMENU::layOut(int layoutHeight) {
+    ApplyLayout(*this, layoutHeight);
+    return std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1;
 }
 
 void TFormTFHRNFMENU::ButtonEXITClick() { env_.quit(); }

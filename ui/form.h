@@ -134,13 +134,14 @@ private:
     void offerConfirm();
     void ShowPreview(const std::string& fullPath);
     void showNotePanel();
+    int layOut(int layoutHeight);
 
     FormEnvironment env_;
     Messages messages_{*this};
     core::SharedState state_;
     VolumeDirectories volumes_;
     bool shownOnce_ = false;
-    WindowPlacement placement_{*this};
+    WindowPlacement placement_{*this, [this](int layoutHeight) { return layOut(layoutHeight); }};
 
     QFrame* Panel1 = nullptr;
     ImageBox* Image1 = nullptr;

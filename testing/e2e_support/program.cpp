@@ -115,8 +115,14 @@ QRect RunningProgram::clientRect() {
     return server_.connection().clientRect(window_);
 }
 
+int RunningProgram::layoutHeight() {
+    const int window = onWayland_ ? clientRect().marginsAdded(kWaylandDecoration).height()
+                                  : server_.connection().frameRect(window_).height();
+    return std::min(server_.screenSize().height(), window);
+}
+
 QRect RunningProgram::controlRect(std::string_view control) {
-    return ControlRect(control, server_.screenSize().height()).translated(clientRect().topLeft());
+    return ControlRect(control, layoutHeight()).translated(clientRect().topLeft());
 }
 
 QPoint RunningProgram::controlCentre(std::string_view control) { return controlRect(control).center(); }

@@ -5,10 +5,12 @@
 //
 // Where a control is follows from the window's own rules: the window fills
 // the screen and every control of the activation layout table sits at its
-// design position scaled by the screen height over 600, relative to its
-// parent (a group box, or Panel1, which fills the window's client area).
+// design position scaled by the screen height over 600 (by the window's outer
+// height where that is less), relative to its parent (a group box, or
+// Panel1, which fills the window's client area).
 
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <memory>
@@ -27,6 +29,10 @@ inline constexpr std::string_view kDialogTitle = "Ardeno Tabrin";
 
 // Item height of the directory and file lists, in pixels at every screen size.
 inline constexpr int kListItemHeight = 16;
+
+// Qt's own title bar and borders around a window on a compositor that leaves
+// decorations to its clients, maximized or not.
+inline constexpr QMargins kWaylandDecoration{3, 30, 3, 3};
 
 // A control's rectangle in the window's client area on a screen
 // `screenHeight` pixels high. Controls whose size the layout leaves alone
@@ -52,6 +58,9 @@ public:
 
     // The window's client area on the screen.
     QRect clientRect();
+    // The height the window lays its controls out by: the screen's, or the
+    // window's outer height where that is less.
+    int layoutHeight();
     // A control's rectangle and middle on the screen.
     QRect controlRect(std::string_view control);
     QPoint controlCentre(std::string_view control);

@@ -18,9 +18,6 @@ namespace e2e {
 namespace {
 
 constexpr QSize kScreen{1024, 768};
-// Qt's own title bar and borders around a window on a compositor that leaves
-// decorations to its clients, maximized or not.
-constexpr QMargins kDecoration{3, 30, 3, 3};
 
 TEST(WaylandSession, MaximizedWindowOutlivesADialogAndCompletesAHeaderRun) {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the compositor on";
@@ -44,7 +41,7 @@ TEST(WaylandSession, MaximizedWindowOutlivesADialogAndCompletesAHeaderRun) {
     // that is not is maximized as a user does it, with the button of its
     // title bar, for the rest of the test.
     const auto isMaximized = [&] {
-        const QRect window = program.clientRect().marginsAdded(kDecoration);
+        const QRect window = program.clientRect().marginsAdded(kWaylandDecoration);
         return window.left() == 0 && window.right() == kScreen.width() - 1 && window.bottom() == kScreen.height() - 1;
     };
     EXPECT_TRUE(isMaximized()) << "the window does not start maximized";

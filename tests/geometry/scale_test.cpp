@@ -68,4 +68,47 @@ TEST(ScaleToScreen, SaturatesInsteadOfOverflowing) {
     EXPECT_EQ(ScaleToScreen(-2'000'000'000, 6000), std::numeric_limits<int>::min());
 }
 
+struct RoomCase {
+    const char* what;
+    geometry::WindowRoom room;
+    int layoutHeight;
+};
+
+TEST(LayoutHeight, IsTheScreensUnlessTheWindowGetsLess) {
+    const RoomCase cases[] = {
+        {"the design screen", {600, 600, 600, true}, 600},
+        {"all of the screen", {768, 768, 768, true}, 768},
+        {"before the window has a size", {768, 768, std::nullopt, true}, 768},
+        // A frame whose drop shadow reaches past the screen gets no more.
+        {"a frame taller than the screen", {768, 768, 832, true}, 768},
+        // A 44-pixel panel: the program asks for the work area only.
+        {"a panel", {768, 724, std::nullopt, true}, 724},
+        {"a panel the window still covers", {768, 724, 768, true}, 724},
+        {"a window manager that gives less", {768, 768, 697, true}, 697},
+        {"a maximized window", {768, 724, 700, false}, 700},
+        {"maximized, before the window manager has sized it", {768, 724, std::nullopt, false}, 724},
+        {"full screen over the panel", {768, 724, 768, false}, 768},
+        {"a nonsense height", {768, 768, 0, false}, 768},
+    };
+    for (const auto& [what, room, layoutHeight] : cases) {
+        EXPECT_EQ(geometry::LayoutHeight(room), layoutHeight) << what;
+    }
+}
+
+// The desktop of the report: a 44-pixel panel on a 768-pixel screen leaves
+// a window of 724, 697 of it below the title bar. Laid out by the screen's
+// height, the status line ends below that; by the window's, inside it.
+TEST(LayoutHeight, KeepsTheStatusLineInsideAWindowBelowAPanel) {
+    constexpr int kClientHeight = 697;
+    constexpr int kStatusLineHeight = 19;
+    const auto statusLineBottom = [](int layoutHeight) {
+        for (const auto& row : geometry::ComputeLayout(layoutHeight)) {
+            if (row.control == "StatusBar1") return *row.top + kStatusLineHeight;
+        }
+        return -1;
+    };
+    EXPECT_GT(statusLineBottom(768), kClientHeight);
+    EXPECT_LE(statusLineBottom(geometry::LayoutHeight({768, 724, 724, true})), kClientHeight);
+}
+
 }  // namespace

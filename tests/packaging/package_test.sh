@@ -48,6 +48,7 @@ echo "Depends: $depends"
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxcb1 libexif12; do
   echo "$depends" | grep -q "\b$library\b" || fail "Depends lacks $library"
 done
+echo "$depends" | grep -q "\bfonts-liberation2\b" || fail "Depends lacks the window's font, fonts-liberation2"
 echo "$depends" | grep -q '(>=' || fail "Depends has no versions: not from dpkg-shlibdeps"
 echo "$depends" | grep -q -- '-dev\b' && fail "Depends names a -dev package"
 

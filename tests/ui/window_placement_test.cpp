@@ -1,6 +1,7 @@
 // The window's placement on a platform that lets the program size its own
 // window (Qt's offscreen one): activation fills the screen, a maximized
-// window is left alone, and without an X server there is no frame to fit.
+// window is left alone, and without an X server there is no frame to fit;
+// the controls follow the height the window gets.
 // The compositor's side (Wayland) runs end to end in tests/e2e.
 
 #include "ui/platform/window_placement.h"
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 
 namespace ui {
 namespace {
@@ -43,29 +45,58 @@ protected:
     QSize screen() const { return QGuiApplication::primaryScreen()->size(); }
 
     QWidget window;
-    WindowPlacement placement{window};
+    // The height of every layout, in order, and the client height a layout
+    // says it needs.
+    std::vector<int> layouts;
+    int neededHeight = 100;
+    WindowPlacement placement{window, [this](int layoutHeight) {
+                                  layouts.push_back(layoutHeight);
+                                  return neededHeight;
+                              }};
 };
 
 TEST_F(WindowPlacementTest, ActivationGivesTheWindowTheScreensSizeAtItsPlace) {
     window.resize(300, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    placement.fillScreen(100);
+    placement.fillScreen();
     EXPECT_EQ(window.frameGeometry().size(), screen());
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(1, 0));
     EXPECT_EQ(placement.screenSize(), screen());
+    EXPECT_EQ(layouts, std::vector<int>{screen().height()}) << "one layout, by the screen's height";
     EXPECT_FALSE(placement.fitting()) << "no X server, no window manager's frame to wait for";
 }
 
+// A desktop's panel, or a window manager that gives the window less than it
+// asked for: the controls follow the window's height, and the next
+// activation, where the window gets the screen again, the screen's.
+TEST_F(WindowPlacementTest, AWindowThatGetsLessHeightIsLaidOutByIt) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    placement.fillScreen();
+    const int frameHeight = window.frameGeometry().height() - window.height();
+    const int given = screen().height() - 44;
+    window.resize(window.width(), given - frameHeight);
+    ASSERT_EQ(window.frameGeometry().height(), given);
+    EXPECT_EQ(placement.layoutHeight(), given);
+    EXPECT_EQ(layouts, (std::vector<int>{screen().height(), given}));
+
+    placement.fillScreen();
+    EXPECT_EQ(window.frameGeometry().height(), screen().height());
+    EXPECT_EQ(layouts.back(), screen().height());
+}
+
 TEST_F(WindowPlacementTest, MaximizedOrFullScreenWindowGetsNoSizeOfItsOwn) {
+    neededHeight = screen().height() + 50;  // a need it would otherwise grow the window for
     for (const auto show : {&QWidget::showMaximized, &QWidget::showFullScreen}) {
         (window.*show)();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();  // the platform's geometry for the state
         const QRect before = window.geometry();
-        placement.fillScreen(screen().height() + 50);  // a need it would otherwise grow the window for
+        placement.fillScreen();
         QCoreApplication::processEvents();
         EXPECT_EQ(window.geometry(), before);
+        EXPECT_EQ(layouts.back(), window.frameGeometry().height()) << "laid out by the height it was given";
     }
 }
 

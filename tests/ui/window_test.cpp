@@ -194,16 +194,16 @@ TEST_F(WindowTest, FontsAreTheDesignedHeights) {
     EXPECT_EQ(form().font().pixelSize(), 11);
     EXPECT_EQ(control("Panel1")->font().pixelSize(), 13);
     EXPECT_EQ(control("ButtonFILEHEADER")->font().pixelSize(), 13);  // inherited from Panel1
-    EXPECT_EQ(control("Panel1")->font().family(), "MS Sans Serif");
+    EXPECT_EQ(control("Panel1")->font().family(), "Liberation Sans");
 }
 
 // The window speaks the design font; a message box or a tool tip is the
 // desktop's, and follows its size settings.
 TEST_F(WindowTest, MessageBoxesAndToolTipsKeepTheDesktopsFont) {
     const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    ASSERT_NE(desktop.family(), "MS Sans Serif");
+    ASSERT_NE(desktop.family(), "Liberation Sans");
     QLineEdit field;  // with no window's font to inherit
-    EXPECT_EQ(field.font().family(), "MS Sans Serif");
+    EXPECT_EQ(field.font().family(), "Liberation Sans");
     EXPECT_EQ(field.font().pixelSize(), 13);
     QMessageBox box(QMessageBox::NoIcon, "Ardeno Tabrin", "IMG_0001.JPG cannot be renamed", QMessageBox::Ok, &form());
     box.ensurePolished();  // as showing it does

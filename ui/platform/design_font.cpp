@@ -7,7 +7,10 @@
 namespace ui {
 
 QFont DesignFont(int pixelHeight, QFont::Weight weight) {
-    QFont font("MS Sans Serif");
+    QFont font;
+    // The same letter widths, face after face; the desktop's sans-serif
+    // face only where none of them is installed.
+    font.setFamilies({"Liberation Sans", "Arimo", "Arial"});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setWeight(weight);

@@ -1,7 +1,10 @@
 #pragma once
-// The font the window was designed with, "MS Sans Serif", at a pixel height.
-// Where it is missing (on most desktops), the desktop's sans-serif font
-// stands in for it.
+// The font the window was designed with, at a pixel height. The design's
+// face, "MS Sans Serif", is a bitmap font of one desktop only; the window asks
+// for a face with its letter widths instead, "Liberation Sans" (Debian's
+// fonts-liberation2, a dependency of the package), or one of the faces with
+// the same widths where that is missing. A wider stand-in would cut the
+// captions that fill their panels.
 
 #include <QFont>
 

@@ -12,6 +12,10 @@ class GroupBox : public QGroupBox {
 public:
     GroupBox(const QString& title, QWidget* parent);
 
+    // Where the caption is drawn on the frame, in the panel's coordinates;
+    // the part outside the panel is cut off.
+    QRect captionRect() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

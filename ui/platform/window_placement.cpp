@@ -9,17 +9,22 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include "geometry/scale.h"
 
 namespace ui {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Where the window's frame stands; the window is never placed elsewhere.
+// Where the window's frame stands on a screen with no panel at its top; the
+// window is never placed elsewhere.
 constexpr QPoint kDesignPosition(1, 0);
 // How long the window manager gets to frame the window after it is shown.
 constexpr auto kFramingTime = 10s;
@@ -107,18 +112,19 @@ std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window, co
 
 }  // namespace
 
-QSize ClientSizeFor(QSize screen, QMargins frame, int neededHeight) {
-    return screen.shrunkBy(frame).expandedTo({0, neededHeight});
+QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight) {
+    return area.shrunkBy(frame).expandedTo({0, neededHeight});
 }
 
 bool CompositorOwnsGeometry() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
-WindowPlacement::WindowPlacement(QWidget& window) : window_(window), compositorOwnsGeometry_(CompositorOwnsGeometry()) {
+WindowPlacement::WindowPlacement(QWidget& window, LayOut layOut)
+    : window_(window), layOut_(std::move(layOut)), compositorOwnsGeometry_(CompositorOwnsGeometry()) {
     window_.installEventFilter(this);
     if (compositorOwnsGeometry_) {
         window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
     } else {
-        window_.move(kDesignPosition);  // the frame's place: the window manager puts the title bar there
+        window_.move(place());  // the frame's place: the window manager puts the title bar there
     }
     recheck_.setInterval(kRecheckInterval);
     connect(&recheck_, &QTimer::timeout, this, [this] { checkFrame(false); });
@@ -131,14 +137,50 @@ QSize WindowPlacement::screenSize() const {
     return screen != nullptr ? screen->size() : QSize(800, 600);
 }
 
+QSize WindowPlacement::areaSize() const {
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr) return screenSize();
+    return {screen->size().width(), std::min(screen->size().height(), screen->availableGeometry().height())};
+}
+
+// Below a panel at the screen's top, not under it.
+QPoint WindowPlacement::place() const {
+    const QScreen* screen = window_.screen();
+    if (screen == nullptr) return kDesignPosition;
+    return kDesignPosition + QPoint(0, std::max(0, screen->availableGeometry().top() - screen->geometry().top()));
+}
+
 bool WindowPlacement::ownsGeometry() const { return !compositorOwnsGeometry_ && !MaximizedOrFullScreen(window_); }
 
-void WindowPlacement::fillScreen(int neededHeight) {
-    neededHeight_ = neededHeight;
+int WindowPlacement::layoutHeight() const {
+    const QScreen* screen = window_.screen();
+    const int screenHeight = screenSize().height();
+    return geometry::LayoutHeight({
+        .screen = screenHeight,
+        .workArea = screen != nullptr ? screen->availableGeometry().height() : screenHeight,
+        .window = window_.frameGeometry().height(),
+        .sizedByProgram = ownsGeometry(),
+    });
+}
+
+void WindowPlacement::fillScreen() {
+    // The size first, with the last layout's need: the controls follow the
+    // height the window then has, and the window grows where they need more.
+    resizeToArea();
+    layOut();
+    resizeToArea();
+}
+
+void WindowPlacement::resizeToArea() {
     if (!ownsGeometry()) return;
     // Before the window manager has framed the window both geometries agree.
     const QMargins frame = MarginsBetween(window_.geometry(), window_.frameGeometry());
-    window_.resize(ClientSizeFor(screenSize(), frame, neededHeight_));
+    window_.resize(ClientSizeFor(areaSize(), frame, neededHeight_));
+}
+
+void WindowPlacement::layOut() {
+    laidOutHeight_ = layoutHeight();
+    neededHeight_ = layOut_(laidOutHeight_);
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -148,8 +190,12 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
             if (!shown_ && !event->spontaneous()) startFitting();
             shown_ = true;
             break;
-        case QEvent::Move:
         case QEvent::Resize:
+            // After the first activation the controls follow the window's
+            // height, whoever changed it.
+            if (laidOutHeight_ != 0 && layoutHeight() != laidOutHeight_) layOut();
+            [[fallthrough]];
+        case QEvent::Move:
             // The window manager's configure events, the answers to requests.
             if (fitting() && event->spontaneous()) checkFrame(true);
             break;
@@ -187,8 +233,7 @@ void WindowPlacement::checkFrame(bool answered) {
     std::optional<QMargins> frame = FrameExtents(x, window);
     if (!frame) frame = FrameAround(x, window, *client);
     if (!frame) return;  // not framed yet
-    const QRect wanted(kDesignPosition + QPoint(frame->left(), frame->top()),
-                       ClientSizeFor(screenSize(), *frame, neededHeight_));
+    const QRect wanted(place() + QPoint(frame->left(), frame->top()), ClientSizeFor(areaSize(), *frame, neededHeight_));
     // Some window managers place their frames themselves (weston's does for
     // X clients): a place asked for a few times and not given is left.
     const bool placed = client->topLeft() == wanted.topLeft() || placeRequests_ >= kMaxPlaceRequests;

@@ -1,22 +1,29 @@
 #pragma once
-// Where the main window stands and how big it is. The window fills the
-// screen, and how it gets there depends on who owns its geometry:
+// Where the main window stands, how big it is, and the height its controls
+// are laid out by. The window fills the screen, and how it gets there depends
+// on who owns its geometry:
 //
 // - Where a program places and sizes its own window (X11), every activation
 //   gives the window the screen's size, frame included, from its place at
-//   (1, 0). The window manager frames the window only after it is shown, so
-//   once the frame is known the window is fitted to the screen with it.
+//   (1, 0), but no more height than the desktop's panels leave to windows.
+//   The window manager frames the window only after it is shown, so once the
+//   frame is known the window is fitted to the screen with it.
 // - Where the compositor owns the geometry (Wayland), the window is shown
 //   maximized and never asks for a size: the compositor ends a maximized
 //   window that sends one of its own, and it lets no program place a window.
 //
 // A maximized or full-screen window is left as it is everywhere.
+//
+// The controls are scaled by the screen's height, or by the window's where
+// the window gets less (a desktop's panel, a window manager that gives it
+// less): they are laid out again whenever that height changes.
 
 #include <QDeadlineTimer>
 #include <QMargins>
 #include <QObject>
 #include <QSize>
 #include <QTimer>
+#include <functional>
 
 class QWidget;
 
@@ -24,19 +31,28 @@ namespace ui {
 
 class WindowPlacement : public QObject {
 public:
+    // Places and sizes the window's controls for a layout height; returns the
+    // client height they take, down to the status line.
+    using LayOut = std::function<int(int layoutHeight)>;
+
     // Watches `window`, which outlives this object, and puts it at its
     // place, or marks it maximized where the compositor owns its geometry.
-    explicit WindowPlacement(QWidget& window);
+    // `layOut` places the window's controls at each activation and whenever
+    // the window gets another layout height.
+    WindowPlacement(QWidget& window, LayOut layOut);
     ~WindowPlacement() noexcept override;
 
     // The size of the screen the window is on.
     QSize screenSize() const;
+    // The height the controls are scaled by for the window as it is now.
+    int layoutHeight() const;
     // Activation: gives the window the screen's size as its outer size where
     // the platform lets a program size its window and the window is neither
-    // maximized nor full screen. Its client area never gets lower than
-    // `neededHeight`, what the layout takes down to the status line; the
-    // width may fall short of the layout's by the frame's borders.
-    void fillScreen(int neededHeight);
+    // maximized nor full screen, then lays the controls out by the height the
+    // window has. Its client area never gets lower than what the layout takes
+    // down to the status line; the width may fall short of the layout's by
+    // the frame's borders.
+    void fillScreen();
     // Still fitting the frame to the screen after the window was shown.
     bool fitting() const { return recheck_.isActive(); }
 
@@ -48,9 +64,18 @@ private:
     void checkFrame(bool answered);
     void stopFitting() { recheck_.stop(); }
     bool ownsGeometry() const;
+    // The screen's size, but no higher than the desktop's panels leave to
+    // windows, and where that area starts.
+    QSize areaSize() const;
+    QPoint place() const;
+    void resizeToArea();
+    void layOut();
 
     QWidget& window_;
+    const LayOut layOut_;
     const bool compositorOwnsGeometry_;
+    // The layout height of the last layout; none before the first activation.
+    int laidOutHeight_ = 0;
     int neededHeight_ = 0;
     bool shown_ = false;
     // Fitting waits for the window manager's frame a bounded time; the
@@ -62,9 +87,9 @@ private:
     int placeRequests_ = 0;
 };
 
-// The client size with which a window framed by `frame` fills `screen`,
-// but no lower than `neededHeight`.
-QSize ClientSizeFor(QSize screen, QMargins frame, int neededHeight);
+// The client size with which a window framed by `frame` fills `area`, but no
+// lower than `neededHeight`.
+QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight);
 
 // True when the compositor, not the program, sizes and places windows on the
 // platform the application runs on (Wayland).
