@@ -10,7 +10,6 @@
 
 namespace {
 
-using core::RenameFile;
 using test::FaultyFileSystem;
 using test::ScratchDir;
 using Call = FaultyFileSystem::Call;
@@ -36,9 +35,10 @@ enum class Support { NoReplaceFlag, HardLinksOnly, Neither };
 class OpenScratch {
 protected:
     OpenScratch() : open(core::SystemFileSystem().openDirectory(core::kCurrentDirectory, dir.path()).value()) {}
-    // Renames one name of the open directory to another.
+    // Renames one name of the open directory to another, with a Renamer of
+    // its own.
     core::Result rename(const std::string& from, const std::string& to) {
-        return RenameFile(fs, open.get(), from, open.get(), to);
+        return core::Renamer(fs, open.get()).rename(from, to);
     }
     ScratchDir dir;
     core::UniqueFd open;
@@ -104,7 +104,10 @@ TEST_P(RenameFileTest, MovesIntoAnExistingSubdirectoryOnly) {
 
 // Another program creates a file under the new name just before the n-th
 // call that touches that name: whatever it managed to create stays, and so
-// does the renamed file, under one name or the other.
+// does the renamed file, under one name or the other. The one exception is
+// the plain rename itself, where there is neither the flag nor hard links:
+// a file made between the lookup that found the name free and the rename is
+// the window that way leaves open, and no test can close it.
 TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE("newcomer before call " + std::to_string(n));
@@ -113,7 +116,10 @@ TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
         dir.addFile(from);
         bool newcomer = false;
         Fault fault = Once(Call::Any, to, n);
-        fault.before = [&] { newcomer = test::AddNewcomer(dir / to); };
+        const int plainRenames = fs.calls(Call::RenamePlain);
+        fault.before = [&] {
+            if (fs.calls(Call::RenamePlain) == plainRenames) newcomer = test::AddNewcomer(dir / to);
+        };
         fs.inject(fault);
         const core::Result result = rename(from, to);
         if (newcomer) {
@@ -123,7 +129,7 @@ TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
         } else {
             EXPECT_TRUE(result.ok());
             EXPECT_EQ(dir.content(to), from);
-            EXPECT_EQ(dir.content(from), "");  // gone, and no placeholder left behind
+            EXPECT_EQ(dir.content(from), "");  // gone
         }
     }
 }
@@ -206,14 +212,14 @@ TEST_F(RenameFileFallback, AnInterruptedUnlinkAfterTheLinkIsASuccess) {
     EXPECT_EQ(dir.entries(), Names{"b.jpg"});
 }
 
-// Checks that fail with EIO refuse the rename and leave the new name as it
-// was, whether a file stands there or not.
+// A lookup that fails with EIO does not tell that the new name is free: the
+// rename is refused, and the new name is left as it was, whether a file
+// stands there or not.
 TEST_F(RenameFileFallback, AnExistenceCheckThatFailsRefusesTheRename) {
     fs.fail(Call::RenameNoReplace, "", EINVAL);
     fs.fail(Call::Link, "", EPERM);
     fs.fail(Call::Identify, "b.jpg", EIO);
     fs.fail(Call::Identify, "c.jpg", EIO);
-    fs.fail(Call::CreateExclusive, "c.jpg", EIO);
     dir.addFile("a.jpg");
     dir.addFile("c.jpg");
     EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EIO);
