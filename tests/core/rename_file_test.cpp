@@ -155,6 +155,31 @@ TEST_P(RenameFileTest, AnInterruptedRenameIsLookedAtAndNeverRepeatedBlindly) {
     EXPECT_EQ(dir.entries(), (Names{"b1.jpg", "b2.jpg"}));
 }
 
+// A call that answers an error after it did its work (a card pulled out,
+// a FUSE daemon) is looked at: the file is under its new name, and that is
+// a success. One that failed before doing anything is told as it failed.
+TEST_P(RenameFileTest, AFailedCallIsLookedAtBeforeItIsTold) {
+    const Call step = GetParam() == Support::NoReplaceFlag   ? Call::RenameNoReplace
+                      : GetParam() == Support::HardLinksOnly ? Call::Link
+                                                             : Call::RenamePlain;
+    for (const int error : {EIO, ECONNABORTED}) {
+        for (const bool afterRealCall : {true, false}) {
+            SCOPED_TRACE(std::to_string(error) + (afterRealCall ? " after the work was done" : " before"));
+            const std::string from = "a" + std::to_string(error) + (afterRealCall ? "x" : "y") + ".jpg";
+            const std::string to = "b" + std::to_string(error) + (afterRealCall ? "x" : "y") + ".jpg";
+            dir.addFile(from);
+            Fault fault = Once(step, to);
+            fault.error = error;
+            fault.afterRealCall = afterRealCall;
+            fs.inject(fault);
+            const core::Result result = rename(from, to);
+            EXPECT_EQ(result.error(), afterRealCall ? 0 : error);
+            EXPECT_EQ(dir.content(afterRealCall ? to : from), from);
+            EXPECT_EQ(dir.content(afterRealCall ? from : to), "");
+        }
+    }
+}
+
 // Which way the file system supports is learned at the first rename and
 // kept for the rest of the operation.
 TEST_P(RenameFileTest, ARenamerLearnsTheWayOnce) {
