@@ -67,7 +67,9 @@ TEST_F(FatCard, AHeaderRunRenamesEveryPictureAndKeepsItsBytes) {
     for (const std::string& name : test::EntriesOf(folder)) found[name] = test::ContentOf(folder + "/" + name);
     EXPECT_TRUE(found == expected) << "the pictures differ from what they were, or kept their names";
 
-    ASSERT_EQ(::chdir(parent.c_str()), 0);  // the window's listing entered the card
+    // A window opened elsewhere in its place lets go of the card.
+    openForm(volumeA());
+    ASSERT_EQ(::chdir(parent.c_str()), 0);
     EXPECT_EQ(card->unmountAndCheck(), "");
 }
 
