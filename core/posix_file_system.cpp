@@ -113,6 +113,17 @@ Result StillLinked(int dir) {
     return st.st_nlink == 0 ? Result(ENOENT) : Result();
 }
 
+// The identity of the entry `name` itself (a link is not followed), with the
+// extra statx `flags`.
+Outcome<FileId> Identify(int dir, const std::string& name, int flags) {
+    struct statx st {};
+    if (Result result =
+            Retried([&] { return ::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | flags, STATX_INO, &st); });
+        !result.ok())
+        return result;
+    return FileId{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     Outcome<UniqueFd> openDirectory(int dir, const std::string& path) override { return OpenDirectoryAt(dir, path); }
@@ -176,17 +187,10 @@ public:
         return Once([&] { return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR); });
     }
 
-    Outcome<FileId> identify(int dir, const std::string& name) override {
-        // Asked of the volume itself: a FUSE volume's kernel side may still
-        // remember, for a second, a name whose file has left it (after a
-        // change of letter case, the new spelling as an alias of the file),
-        // and would answer that the name is taken.
-        struct statx st {};
-        if (Result result = Retried(
-                [&] { return ::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_INO, &st); });
-            !result.ok())
-            return result;
-        return FileId{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+    Outcome<FileId> identify(int dir, const std::string& name) override { return Identify(dir, name, 0); }
+
+    Outcome<FileId> identifyAfresh(int dir, const std::string& name) override {
+        return Identify(dir, name, AT_STATX_FORCE_SYNC);
     }
 
     Result flush(int dir) override {

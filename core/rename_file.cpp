@@ -192,7 +192,7 @@ Result Renamer::renameToFreeName(Place from, Place to, const FileId& source) {
         // The plain rename replaces what it finds: it only ever goes to a
         // name that was free a moment ago. A lookup that fails otherwise
         // than with ENOENT does not tell that the name is free.
-        const Outcome<FileId> taken = fs_.identify(to.dir, to.name);
+        const Outcome<FileId> taken = fs_.identifyAfresh(to.dir, to.name);
         if (taken.ok()) return Result(EEXIST);
         if (!IsMissing(taken)) return taken.result();
         if (const Result storable = canStore(to); !storable.ok()) return storable;

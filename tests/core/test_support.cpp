@@ -231,6 +231,11 @@ core::Outcome<core::FileId> FaultyFileSystem::identify(int dir, const std::strin
         Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identify(dir, name); });
 }
 
+core::Outcome<core::FileId> FaultyFileSystem::identifyAfresh(int dir, const std::string& name) {
+    return intercept(
+        Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identifyAfresh(dir, name); });
+}
+
 core::Result FaultyFileSystem::flush(int dir) {
     return intercept(
         Call::Flush, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flush(dir); });

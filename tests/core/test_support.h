@@ -120,6 +120,8 @@ public:
     core::Result makeDirectory(int dir, const std::string& name) override;
     core::Result removeDirectory(int dir, const std::string& name) override;
     core::Outcome<core::FileId> identify(int dir, const std::string& name) override;
+    // Counted and faulted as Identify.
+    core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
     core::Result flush(int dir) override;
 
 private:
