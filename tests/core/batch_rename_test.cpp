@@ -136,6 +136,20 @@ TEST_F(PrefixAllTest, LeavesHiddenFilesAndSubdirectoriesAlone) {
     EXPECT_EQ(dir.entries(), (Names{".hidden", "H_a.jpg", "sub"}));
 }
 
+// Progress is told after every listed file, passed over or not, up to n of n.
+TEST_F(BatchTest, ProgressReachesTheLastFile) {
+    struct Recording : core::BatchProgress {
+        void advanced(std::size_t done, std::size_t total) override { told.emplace_back(done, total); }
+        std::vector<std::pair<std::size_t, std::size_t>> told;
+    } progress;
+    list({"May01_a.jpg", "May01_b.jpg", "other.jpg"});
+    core::Services withProgress = services();
+    withProgress.progress = &progress;
+    report = core::ReplaceFirstInAll(withProgress, listing, "May01", "Jun02");
+    using Told = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(progress.told, (Told{{1, 3}, {2, 3}, {3, 3}}));
+}
+
 TEST_F(PrefixAllTest, AnEmptyDirectoryOnlyReReadsTheList) {
     list({});
     dir.addFile("new.jpg");  // appears before the re-read
@@ -187,6 +201,9 @@ TEST_F(ReplaceFirstInAllTest, RenamesTheNamesThatHoldTheWordAndPassesOverTheRest
 TEST_F(ReplaceFirstInAllTest, AnEmptyResultOrATakenNameIsReportedAndKept) {
     list({"a.jpg", "b.jpg", "word"});
     report = core::ReplaceFirstInAll(services(), listing, "word", "");
+    using Call = FaultyFileSystem::Call;
+    EXPECT_EQ(fs.calls(Call::RenameNoReplace) + fs.calls(Call::Link) + fs.calls(Call::RenamePlain), 0)
+        << "an empty name is refused before the kernel sees it";
     report = core::ReplaceFirstInAll(services(), listing, "a", "b");
     EXPECT_EQ(dialog.texts, (Names{"word cannot be renamed", "a.jpg cannot be renamed"}));
     EXPECT_EQ(dir.entries(), (Names{"a.jpg", "b.jpg", "word"}));
@@ -355,6 +372,21 @@ TEST(Storms, AReplacementIntoDirectoriesOfTheirOwnFailsFileByFile) {
     EXPECT_EQ(batch.dialog.texts, Names{"a-1.jpg cannot be renamed"});
     EXPECT_EQ(report.renamed, 2u);
     EXPECT_EQ(batch.dir.entries("b"), Names{"1.jpg"});
+    EXPECT_EQ(batch.dir.entries("c"), Names{"1.jpg"});
+}
+
+// Names in directories of their own, one of which is a file: that file's
+// rename fails with ENOTDIR, and the others go on.
+TEST(Storms, AReplacementIntoADirectoryThatIsAFileFailsThatFileAlone) {
+    Batch batch(0);
+    for (const char* name : {"a-1.jpg", "b-1.jpg", "c-1.jpg", "a"}) batch.dir.addFile(name);
+    batch.dir.addDir("b");
+    batch.dir.addDir("c");
+    ASSERT_TRUE(core::RefreshList(batch.fs, batch.listing).ok());
+    const core::RenameReport report = core::ReplaceFirstInAll(batch.services(), batch.listing, "-", "/");
+    EXPECT_EQ(batch.dialog.texts, Names{"a-1.jpg cannot be renamed"});
+    EXPECT_FALSE(report.stopped());
+    EXPECT_EQ(report.renamed, 2u);
     EXPECT_EQ(batch.dir.entries("c"), Names{"1.jpg"});
 }
 

@@ -45,6 +45,18 @@ protected:
     FaultyFileSystem fs;
 };
 
+// The call that renames (or links) the file in each way.
+Call RenamingCall(Support support) {
+    switch (support) {
+        case Support::NoReplaceFlag:
+            return Call::RenameNoReplace;
+        case Support::HardLinksOnly:
+            return Call::Link;
+        default:
+            return Call::RenamePlain;
+    }
+}
+
 class RenameFileTest : public OpenScratch, public testing::TestWithParam<Support> {
 protected:
     void SetUp() override {
@@ -137,9 +149,7 @@ TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
 // A signal interrupts the call that renames (or links), before or after it
 // took effect: neither makes the rename fail, nor is it done twice.
 TEST_P(RenameFileTest, AnInterruptedRenameIsLookedAtAndNeverRepeatedBlindly) {
-    const Call step = GetParam() == Support::NoReplaceFlag   ? Call::RenameNoReplace
-                      : GetParam() == Support::HardLinksOnly ? Call::Link
-                                                             : Call::RenamePlain;
+    const Call step = RenamingCall(GetParam());
     for (const bool afterRealCall : {true, false}) {
         SCOPED_TRACE(afterRealCall ? "interrupted after the work was done" : "interrupted before");
         const std::string from = afterRealCall ? "a1.jpg" : "a2.jpg";
@@ -159,9 +169,7 @@ TEST_P(RenameFileTest, AnInterruptedRenameIsLookedAtAndNeverRepeatedBlindly) {
 // a FUSE daemon) is looked at: the file is under its new name, and that is
 // a success. One that failed before doing anything is told as it failed.
 TEST_P(RenameFileTest, AFailedCallIsLookedAtBeforeItIsTold) {
-    const Call step = GetParam() == Support::NoReplaceFlag   ? Call::RenameNoReplace
-                      : GetParam() == Support::HardLinksOnly ? Call::Link
-                                                             : Call::RenamePlain;
+    const Call step = RenamingCall(GetParam());
     for (const int error : {EIO, ECONNABORTED}) {
         for (const bool afterRealCall : {true, false}) {
             SCOPED_TRACE(std::to_string(error) + (afterRealCall ? " after the work was done" : " before"));
@@ -178,6 +186,24 @@ TEST_P(RenameFileTest, AFailedCallIsLookedAtBeforeItIsTold) {
             EXPECT_EQ(dir.content(afterRealCall ? from : to), "");
         }
     }
+}
+
+TEST_P(RenameFileTest, ACallInterruptedOnEveryTryIsAFailure) {
+    dir.addFile("a.jpg");
+    fs.inject({.call = RenamingCall(GetParam()), .match = "b.jpg", .error = EINTR});
+    EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EINTR);
+    EXPECT_EQ(dir.entries(), Names{"a.jpg"});
+}
+
+// A link that points nowhere is a file of the list: it is renamed as the
+// link it is, never followed.
+TEST_P(RenameFileTest, ADanglingLinkIsRenamedAsALink) {
+    ASSERT_EQ(::symlink("nowhere.jpg", (dir / "link.jpg").c_str()), 0);
+    EXPECT_TRUE(rename("link.jpg", "moved.jpg").ok());
+    EXPECT_EQ(dir.entries(), Names{"moved.jpg"});
+    char target[64] = {};
+    EXPECT_EQ(::readlink((dir / "moved.jpg").c_str(), target, sizeof target - 1), 11);
+    EXPECT_STREQ(target, "nowhere.jpg");
 }
 
 // Which way the file system supports is learned at the first rename and
@@ -281,6 +307,55 @@ TEST_F(CaseOnlyChange, GoesThroughAVisibleTemporaryName) {
     EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
     EXPECT_EQ(temporary, "IMG.JPG-rename-1");
     EXPECT_EQ(dir.entries(), Names{"img.JPG"});
+}
+
+// Another file takes the first temporary name after the directory was read:
+// the next one is tried, and that file is left alone.
+TEST_F(CaseOnlyChange, ATemporaryNameAlreadyTakenIsPassedOver) {
+    Fault appears = Once(Call::Any, "IMG.JPG-rename-1");
+    appears.before = [&] { dir.addFile("IMG.JPG-rename-1"); };
+    fs.inject(appears);
+    Names atSecondStep;
+    this->atSecondStep([&] { atSecondStep = dir.entries(); });
+    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
+    EXPECT_EQ(atSecondStep, (Names{"IMG.JPG-rename-1", "IMG.JPG-rename-2"}));
+    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG-rename-1", "img.JPG"}));
+    EXPECT_EQ(dir.content("IMG.JPG-rename-1"), "IMG.JPG-rename-1");
+}
+
+// A name near the longest the kernel takes: the temporary name keeps as
+// much of it as fits, cut at a character's boundary, never inside one.
+class LongCaseOnlyChange : public OpenScratch, public testing::Test {};
+
+TEST_F(LongCaseOnlyChange, TheTemporaryNameIsShortenedAtACharactersBoundary) {
+    std::string accents;
+    for (int i = 0; i < 124; ++i) accents += "\xc3\xa9";  // "é", two bytes
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(246, 'a') + "IMG.JPG", std::string(246, 'a') + "img.JPG"},  // 253 bytes
+        {"x" + accents + "IMG", "x" + accents + "img"},  // 252 bytes, each "é" at an odd offset
+    };
+    for (const auto& [oldName, newName] : cases) {
+        dir.addFile(oldName);
+        Fault taken = Once(Call::RenameNoReplace, newName);
+        taken.error = EEXIST;
+        fs.inject(taken);
+        std::string temporary;
+        Fault second = Once(Call::RenameNoReplace, newName, 2);
+        second.before = [&] {
+            for (const std::string& name : dir.entries())
+                if (name.ends_with("-rename-1")) temporary = name;
+        };
+        fs.inject(second);
+
+        EXPECT_TRUE(rename(oldName, newName).ok());
+        EXPECT_EQ(dir.content(newName), oldName);
+        ASSERT_FALSE(temporary.empty());
+        const std::size_t kept = temporary.size() - std::string("-rename-1").size();
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(temporary.substr(0, kept), oldName.substr(0, kept));
+        EXPECT_NE(static_cast<unsigned char>(oldName[kept]) & 0xC0, 0x80) << "cut inside a character";
+        EXPECT_GE(kept, 245u);
+    }
 }
 
 TEST_F(CaseOnlyChange, AFailedSecondStepLeavesTheFileUnderItsOldName) {

@@ -168,6 +168,26 @@ TEST_F(ConfirmRenameTest, TheNewNameIsFlushedAndAFailedFlushIsTold) {
     EXPECT_EQ(dir.entries(), (Names{"flushed.JPG", "unflushed.JPG"}));
 }
 
+// The listed directory is moved after it was read: the rename still reaches
+// the file through the directory held open.
+TEST(ConfirmRename, WorksAfterTheListedDirectoryWasMoved) {
+    ScratchDir scratch;
+    scratch.addDir("card");
+    scratch.addFile("card/IMG_1.JPG");
+    core::DirectoryListing listing;
+    ASSERT_TRUE(test::ReadInto(core::SystemFileSystem(), scratch / "card", listing).ok());
+    core::SharedState state;
+    core::BeginRename(state, scratch / "card/IMG_1.JPG");
+    RecordingDialog dialog;
+    core::NormalizeNewName(state, dialog, "beach");
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_EQ(::rename((scratch / "card").c_str(), (scratch / "moved").c_str()), 0);
+    const core::RenameReport report = core::ConfirmRename({core::SystemFileSystem(), dialog}, state, listing);
+    EXPECT_EQ(report.renamed, 1u);
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(scratch.entries("moved"), Names{"beach.JPG"});
+}
+
 TEST_F(ConfirmRenameTest, CancelDropsThePendingRename) {
     core::CancelRename(state);
     EXPECT_TRUE(state.SelectedFile.empty());
