@@ -31,7 +31,9 @@ constexpr std::size_t kNameMax = 255;
 // Whether two names, each relative to its directory, are entries of the same
 // directory. Some file systems (FUSE FAT among them) hand out inode numbers
 // by spelling, so the same spelling relative to the same directory counts as
-// well as equal identities.
+// well as equal identities. The two directories are looked up together and
+// both exist then, so that equal identities are one directory: a number in
+// use is no other directory's.
 bool InSameDirectory(FileSystem& fs, int dirA, std::string_view a, int dirB, std::string_view b) {
     const std::string parentA = DirectoryPart(a);
     const std::string parentB = DirectoryPart(b);
