@@ -334,12 +334,13 @@ TEST_F(LongCaseOnlyChange, TheTemporaryNameIsShortenedAtACharactersBoundary) {
         {std::string(246, 'a') + "IMG.JPG", std::string(246, 'a') + "img.JPG"},  // 253 bytes
         {"x" + accents + "IMG", "x" + accents + "img"},  // 252 bytes, each "é" at an odd offset
     };
+    std::string temporary;  // as seen at the second step
     for (const auto& [oldName, newName] : cases) {
         dir.addFile(oldName);
         Fault taken = Once(Call::RenameNoReplace, newName);
         taken.error = EEXIST;
         fs.inject(taken);
-        std::string temporary;
+        temporary.clear();
         Fault second = Once(Call::RenameNoReplace, newName, 2);
         second.before = [&] {
             for (const std::string& name : dir.entries())
