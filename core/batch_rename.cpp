@@ -23,6 +23,9 @@ struct BatchShape {
     bool oneDirectory = true;       // every new name lies in the same directory
 };
 
+// How many files that fail alike, and first, tell a cause they all share.
+constexpr std::size_t kAlikeFailures = 3;
+
 // Tells whether the cause of a failed rename is one that every remaining
 // file of the batch would meet too, so that going on would only repeat the
 // dialog.
@@ -31,8 +34,13 @@ public:
     FailureJudge(FileSystem& fs, const DirectoryListing& listing, BatchShape shape)
         : fs_(fs), listing_(listing), shape_(shape) {}
 
-    bool everyFileWouldFail(const std::string& oldName, Result failure) {
-        if (shape_.everyNameRefused) return true;
+    // `renamed` is how many files of the batch have been renamed so far.
+    bool everyFileWouldFail(const std::string& oldName, Result failure, std::size_t renamed) {
+        return shape_.everyNameRefused || sharedByNature(oldName, failure) || firstFailuresAlike(failure, renamed);
+    }
+
+private:
+    bool sharedByNature(const std::string& oldName, Result failure) {
         switch (failure.error()) {
             case EROFS:   // a read-only volume or a write-protected card
             case EACCES:  // a directory that cannot be written
@@ -40,8 +48,9 @@ public:
             case EDQUOT:
             case EIO:  // a card pulled out, a volume that fails
             case ENODEV:
-            case ENOTCONN:  // a FUSE volume whose daemon has gone
-            case EBADF:     // a listing that was never read
+            case ENOTCONN:      // a FUSE volume whose daemon has gone
+            case ECONNABORTED:  // an exFAT card pulled out, through FUSE
+            case EBADF:         // a listing that was never read
                 return true;
             case ENOTDIR:  // the new name's directory is a file
                 return shape_.oneDirectory;
@@ -53,7 +62,20 @@ public:
         }
     }
 
-private:
+    // The first files of the batch failing with the same error, none renamed
+    // before them: a header the volume cannot store, a full card that says
+    // EPERM, a missing directory. A taken name is each file's own and is not
+    // counted.
+    bool firstFailuresAlike(Result failure, std::size_t renamed) {
+        if (failure.error() == EEXIST) return false;
+        if (renamed > 0 || (alike_ > 0 && failure != firstFailure_)) {
+            alike_ = kAlikeFailures + 1;  // the rule is out for the rest of the batch
+            return false;
+        }
+        firstFailure_ = failure;
+        return ++alike_ == kAlikeFailures;
+    }
+
     // Whether the listed directory itself has been removed; asked once, as a
     // batch may meet many files that have gone one by one.
     bool directoryGone() {
@@ -69,10 +91,12 @@ private:
     BatchShape shape_;
     bool directoryAsked_ = false;
     bool directoryGone_ = false;
+    std::size_t alike_ = 0;  // first failures alike so far
+    Result firstFailure_;
 };
 
 // Renames the names of `names` that `newNameOf` gives a new name for, in
-// order, then re-reads the listing.
+// order, then flushes the new names and re-reads the listing.
 template <class NewNameOf>
 RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf newNameOf, BatchShape shape) {
     // The names as they stand now; the listing is re-read only at the end.
@@ -92,7 +116,7 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
                 ++report.renamed;
             } else {
                 ++report.failed;
-                if (judge.everyFileWouldFail(names[i], result)) {
+                if (judge.everyFileWouldFail(names[i], result, report.renamed)) {
                     report.stoppedBy = result;
                     break;
                 }
@@ -100,6 +124,7 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
         }
         if (services.progress != nullptr) services.progress->advanced(i + 1, names.size());
     }
+    report.flushed = FlushRenames(services, renamer);
     report.reread = RefreshList(services.fs, listing);
     return report;
 }

@@ -1,11 +1,14 @@
 #pragma once
 // The two batch operations: a header in front of every name, and a word
 // replaced in every name. Both rename in list order, report each file that
-// cannot be renamed and go on, and re-read the listing at the end. A failure
-// whose cause every remaining file shares (a read-only or full volume, a
-// volume that has gone or fails, a directory that cannot be written or has
-// been removed, a new name's directory that is missing or a file, a header
-// that would hide every file) stops the batch after its one dialog.
+// cannot be renamed and go on, flush the new names to the volume and re-read
+// the listing at the end. A failure whose cause every remaining file shares
+// (a read-only or full volume, a volume that has gone or fails, a directory
+// that cannot be written or has been removed, a new name's directory that is
+// missing or a file, a header that would hide every file) stops the batch
+// after its one dialog. So do the first three files failing with the same
+// error before any file was renamed (a taken name, EEXIST, never counts):
+// the cause is then almost surely shared as well.
 
 #include <string>
 #include <string_view>

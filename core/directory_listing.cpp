@@ -61,13 +61,6 @@ Outcome<UniqueFd> OpenDirectoryPath(FileSystem& fs, const std::string& path) {
 
 }  // namespace
 
-std::string DirectoryListing::FullPath(std::string_view name) const {
-    std::string path;
-    path.reserve(Directory.size() + 1 + name.size());
-    path.append(Directory).append("/").append(name);
-    return path;
-}
-
 bool NameLess(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
@@ -114,16 +107,16 @@ Result RenameToListable(Renamer& renamer, const std::string& from, const std::st
     return IsListableName(FileNamePart(to)) ? renamer.rename(from, to) : Result(EINVAL);
 }
 
-Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
-                    const std::string& newName) {
-    Renamer renamer(services.fs, listing.DirFd());
-    return RenameListed(services, renamer, oldName, newName);
-}
-
 Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName) {
     const Result result = RenameToListable(renamer, oldName, newName);
     if (!result.ok()) services.dialog.show(CannotBeRenamed(oldName, renamer));
     return result;
+}
+
+Result FlushRenames(Services services, Renamer& renamer) {
+    const Result flushed = renamer.flush();
+    if (!flushed.ok()) services.dialog.show(kNamesNotWritten);
+    return flushed;
 }
 
 bool HasProgramFiles(const DirectoryListing& listing) {

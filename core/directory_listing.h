@@ -57,8 +57,6 @@ struct DirectoryListing {
     std::shared_ptr<const UniqueFd> Handle = nullptr;
 
     std::size_t Count() const { return Names.size(); }
-    // Directory + "/" + name; at the root this gives "//name".
-    std::string FullPath(std::string_view name) const;
     // The open directory; -1 (every call fails with EBADF) for a listing
     // that was never read.
     int DirFd() const { return Handle ? Handle->get() : -1; }
@@ -90,14 +88,18 @@ bool IsListableName(std::string_view name);
 // new name: that is refused with EINVAL, and nothing is renamed.
 Result RenameToListable(Renamer& renamer, const std::string& from, const std::string& to);
 
-// Renames one listed file within the listing's directory. A new name that
-// the list would not show is refused with EINVAL. On failure shows
+// Renames one listed file with the Renamer of its batch, which learns the
+// directory's file system once for all its files. A new name that the list
+// would not show is refused with EINVAL. On failure shows
 // "<oldName> cannot be renamed".
-Result RenameListed(Services services, const DirectoryListing& listing, const std::string& oldName,
-                    const std::string& newName);
-// The same with the Renamer of a batch, which learns the directory's file
-// system once for all its files.
 Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName);
+
+// The dialog text for new names that could not be flushed to the volume.
+inline constexpr std::string_view kNamesNotWritten = "The new file names could not be written to the disk";
+
+// Flushes the renames `renamer` made to the volume, at the end of an
+// operation; on failure shows kNamesNotWritten.
+Result FlushRenames(Services services, Renamer& renamer);
 
 // True when a listed name contains ".exe", ".dll" or ".com" (case-sensitive,
 // anywhere in the name).

@@ -90,10 +90,21 @@ public:
     virtual Result renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) = 0;
     virtual Result link(int fromDir, const std::string& from, int toDir, const std::string& to) = 0;
     virtual Result unlink(int dir, const std::string& name) = 0;
+    // Makes an empty directory `name`; EEXIST when the name is taken.
+    virtual Result makeDirectory(int dir, const std::string& name) = 0;
+    // Removes the empty directory `name`.
+    virtual Result removeDirectory(int dir, const std::string& name) = 0;
     // The identity of the entry itself (a link is not followed).
     virtual Outcome<FileId> identify(int dir, const std::string& name) = 0;
-    // Creates an empty file `name`; EEXIST when the name is taken.
-    virtual Result createExclusive(int dir, const std::string& name) = 0;
+    // The same, asked of the volume itself: the kernel side of a FUSE
+    // volume may remember, for a second, a name whose file has left it
+    // (after a change of letter case, the new spelling as an alias of the
+    // file), and identify() would find the name taken.
+    virtual Outcome<FileId> identifyAfresh(int dir, const std::string& name) = 0;
+    // Writes the entries of the open directory `dir` out to its volume
+    // (fsync); EINVAL, ENOSYS or ENOTSUP where the volume offers no such
+    // flush.
+    virtual Result flush(int dir) = 0;
 };
 
 // The real file system of this process.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,17 @@ Result StillLinked(int dir) {
     return st.st_nlink == 0 ? Result(ENOENT) : Result();
 }
 
+// The identity of the entry `name` itself (a link is not followed), with the
+// extra statx `flags`.
+Outcome<FileId> Identify(int dir, const std::string& name, int flags) {
+    struct statx st {};
+    if (Result result =
+            Retried([&] { return ::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | flags, STATX_INO, &st); });
+        !result.ok())
+        return result;
+    return FileId{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     Outcome<UniqueFd> openDirectory(int dir, const std::string& path) override { return OpenDirectoryAt(dir, path); }
@@ -166,18 +178,24 @@ public:
         return Once([&] { return ::unlinkat(dir, name.c_str(), 0); });
     }
 
-    Outcome<FileId> identify(int dir, const std::string& name) override {
-        struct stat st {};
-        if (Result result = Retried([&] { return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW); });
-            !result.ok())
-            return result;
-        return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    Result makeDirectory(int dir, const std::string& name) override {
+        // Not retried after EINTR: the directory may have been made all the same.
+        return Once([&] { return ::mkdirat(dir, name.c_str(), 0700); });
     }
 
-    Result createExclusive(int dir, const std::string& name) override {
-        // Not retried after EINTR: the file may have been made all the same.
-        const UniqueFd created(::openat(dir, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0644));
-        return created ? Result() : Result(errno);
+    Result removeDirectory(int dir, const std::string& name) override {
+        return Once([&] { return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR); });
+    }
+
+    Outcome<FileId> identify(int dir, const std::string& name) override { return Identify(dir, name, 0); }
+
+    Outcome<FileId> identifyAfresh(int dir, const std::string& name) override {
+        return Identify(dir, name, AT_STATX_FORCE_SYNC);
+    }
+
+    Result flush(int dir) override {
+        // A flush asked again writes what is still unwritten: safe to repeat.
+        return Retried([&] { return ::fsync(dir); });
     }
 };
 

@@ -1,11 +1,13 @@
 // Renaming without ever replacing another file, on every file system the
 // camera cards and disks of our users carry.
 //
-// A rename or link that a signal interrupted may have been carried out all
-// the same (FUSE and network file systems finish the request they were
-// sent), so that trying it again would meet its own work: the new name
-// taken, the old one gone. After EINTR the engine therefore looks at both
-// names to learn what happened, and repeats a call only where it did not.
+// A rename or link that failed may have been carried out all the same: FUSE
+// and network file systems finish the request they were sent when a signal
+// interrupts the caller, and a card pulled out may answer EIO for a rename
+// it made. Trying it again would meet its own work (the new name taken, the
+// old one gone), and telling the user it failed would be wrong. After a
+// failed call the engine therefore looks at both names to learn what
+// happened, and repeats a call only where it did not.
 
 #include "core/rename_file.h"
 
@@ -29,7 +31,9 @@ constexpr std::size_t kNameMax = 255;
 // Whether two names, each relative to its directory, are entries of the same
 // directory. Some file systems (FUSE FAT among them) hand out inode numbers
 // by spelling, so the same spelling relative to the same directory counts as
-// well as equal identities.
+// well as equal identities. The two directories are looked up together and
+// both exist then, so that equal identities are one directory: a number in
+// use is no other directory's.
 bool InSameDirectory(FileSystem& fs, int dirA, std::string_view a, int dirB, std::string_view b) {
     const std::string parentA = DirectoryPart(a);
     const std::string parentB = DirectoryPart(b);
@@ -71,7 +75,24 @@ std::string TemporaryName(std::string_view oldName, int number) {
     return std::string(oldName.substr(0, keep)) + tag;
 }
 
+// Whether FAT (fusefat takes ASCII long names only) and exFAT both store a
+// file name as it is.
+bool StoredByEveryCard(std::string_view name) {
+    if (name.empty() || name.size() > kNameMax || name.back() == '.' || name.back() == ' ') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && std::string_view("\"*/:<>?\\|").find(c) == std::string_view::npos;
+    });
+}
+
 bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
+
+// Flushes one open directory; a volume that offers no such flush has
+// nothing to flush.
+Result FlushDirectory(FileSystem& fs, int dir) {
+    const Result flushed = fs.flush(dir);
+    const int error = flushed.error();
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP ? Result() : flushed;
+}
 bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
 
 }  // namespace
@@ -80,9 +101,9 @@ Result Renamer::rename(int fromDir, const std::string& from, int toDir, const st
     strandedAs_.reset();
     const Place source{fromDir, from};
     const Place target{toDir, to};
-    // Where names are reserved (FAT and exFAT through FUSE, case-insensitive)
-    // a change of letter case would only find its new name taken.
-    if (way_ == Way::Reservation && changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
+    // Where the new name is looked up first (FAT and exFAT through FUSE,
+    // case-insensitive) a change of letter case would only find it taken.
+    if (way_ == Way::FreeName && changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
     const Result result = renameOnce(source, target);
     if (result.ok()) renamed(source, target);
     if (result.error() != EEXIST) return result;
@@ -114,7 +135,7 @@ Result Renamer::renameOnce(Place from, Place to) {
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
     if (way_ == Way::HardLink) return renameByLink(from, to, source.value());
-    if (way_ == Way::Reservation) return renameByReservation(from, to, source.value());
+    if (way_ == Way::FreeName) return renameToFreeName(from, to, source.value());
 
     // The file system refuses the no-replace flag, or cannot store the new
     // name. A hard link takes the new name only where it is free, and does so
@@ -123,19 +144,27 @@ Result Renamer::renameOnce(Place from, Place to) {
     if (linked.ok()) way_ = Way::HardLink;
     if (!MeansNoHardLinks(linked.error())) return linked;
 
-    // Neither (FAT and exFAT through FUSE): the new name is reserved first.
-    return renameByReservation(from, to, source.value());
+    // Neither (FAT and exFAT through FUSE).
+    return renameToFreeName(from, to, source.value());
 }
 
 Result Renamer::renameNoReplace(Place from, Place to) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Result result = fs_.renameNoReplace(from.dir, from.name, to.dir, to.name);
+        if (result.ok()) return result;
+        // A rename that never replaces was carried out when the old name is
+        // gone and the new one taken, whatever the call answered (a volume
+        // that fails or a FUSE daemon may answer an error for work done).
+        // Two answers are the kernel's own look at the names, and a file
+        // found missing after them is not one this call moved: EEXIST (the
+        // new name was taken, nothing was done) and ENOENT (the old name was
+        // missing already).
+        const bool looked = result.error() == EEXIST || result.error() == ENOENT;
+        if (!looked && IsMissing(fs_.identify(from.dir, from.name)) && fs_.identify(to.dir, to.name).ok())
+            return Result();
+        // Interrupted while the old name is still there: asking again is
+        // safe, as the call never replaces.
         if (result.error() != EINTR) return result;
-        // Interrupted. A rename that never replaces was carried out when the
-        // old name is gone and the new one taken; while the old name is still
-        // there, asking again is safe, as the call never replaces.
-        if (IsMissing(fs_.identify(from.dir, from.name)))
-            return IsMissing(fs_.identify(to.dir, to.name)) ? result : Result();
     }
     return Result(EINTR);
 }
@@ -147,9 +176,11 @@ Result Renamer::renameByLink(Place from, Place to, const FileId& source) {
     Result linked(EINTR);
     for (int attempt = 0; attempt < kAttempts && linked.error() == EINTR; ++attempt) {
         linked = fs_.link(from.dir, from.name, to.dir, to.name);
-        // A link that was made in spite of the interruption is as good as
-        // one that was told; one that was not is safe to ask for again.
-        if (linked.error() == EINTR && linkShows && Is(fs_.identify(to.dir, to.name), source)) linked = Result();
+        // A link that was made in spite of the error told is as good as one
+        // that was told; one interrupted before it was made is safe to ask
+        // for again. The file is still linked under its old name, so that
+        // its inode number cannot have gone to another file meanwhile.
+        if (!linked.ok() && linkShows && Is(fs_.identify(to.dir, to.name), source)) linked = Result();
     }
     if (!linked.ok()) return linked;
     const Result unlinked = remove(from, source);
@@ -158,55 +189,59 @@ Result Renamer::renameByLink(Place from, Place to, const FileId& source) {
     return unlinked;
 }
 
-Result Renamer::renameByReservation(Place from, Place to, const FileId& source) {
-    const Result reserved = reserve(to);
-    if (!reserved.ok()) return reserved;
-    // The name could be stored and taken, so that the no-replace flag and
-    // hard links are really missing here.
-    way_ = Way::Reservation;
-    const Outcome<FileId> placeholder = fs_.identify(to.dir, to.name);
-    if (!placeholder.ok()) {
-        // Without its identity nothing later could be checked: the rename is
-        // refused and the empty file just made goes again.
-        Ignore(fs_.unlink(to.dir, to.name), "the failed look is the one told");
-        return placeholder.result();
-    }
+Result Renamer::renameToFreeName(Place from, Place to, const FileId& source) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        // The plain rename replaces what it finds: it only ever goes to a
+        // name that was free a moment ago. A lookup that fails otherwise
+        // than with ENOENT does not tell that the name is free.
+        const Outcome<FileId> taken = fs_.identifyAfresh(to.dir, to.name);
+        if (taken.ok()) return Result(EEXIST);
+        if (!IsMissing(taken)) return taken.result();
+        if (const Result storable = canStore(to); !storable.ok()) return storable;
 
-    Result result(EINTR);
-    for (int attempt = 0; attempt < kAttempts && result.error() == EINTR; ++attempt) {
-        result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
+        const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
         // Some FUSE file systems report a rename they did not make, or make
         // one they report as failed: what counts is where the file is now.
-        if (tookEffect(from, to, source)) return Result();
-        if (result.ok()) result = Result(EIO);
-        if (result.error() == EINTR && !Is(fs_.identify(to.dir, to.name), placeholder.value())) break;
-    }
-    // The file is not under its new name. The placeholder goes if it is still
-    // the one made here and the file is still under its old name: otherwise
-    // the name now holds another program's file, or this file itself.
-    if (Is(fs_.identify(from.dir, from.name), source))
-        Ignore(remove(to, placeholder.value()), "the rename's failure is the one told");
-    return result;
-}
-
-Result Renamer::reserve(Place to) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const Result created = fs_.createExclusive(to.dir, to.name);
-        if (created.error() == EINTR) {
-            // A file under the name now may be the placeholder or another
-            // program's: only where there is none is it safe to try again.
-            if (IsMissing(fs_.identify(to.dir, to.name))) continue;
-            return created;
+        if (tookEffect(from, to, source)) {
+            // The name could be stored and taken, so that the no-replace
+            // flag and hard links are really missing here.
+            way_ = Way::FreeName;
+            return Result();
         }
-        // exFAT through FUSE answers a name it cannot store with ENOENT, as
-        // if the directory were missing.
-        if (created.error() == ENOENT && fs_.identify(to.dir, DirectoryPart(to.name) + "/.").ok())
-            return Result(EINVAL);
-        return created;
+        if (result.ok()) return Result(EIO);  // told done, but the file is not under its new name
+        // Interrupted before it was carried out: asked again after a new
+        // lookup of the name.
+        if (result.error() != EINTR) return result;
     }
     return Result(EINTR);
 }
 
+// fusefat takes the old entry out of its directory before it finds that it
+// cannot store the new name, and the file is lost. A name that every card
+// stores (printable ASCII without the characters FAT refuses, no space or
+// dot at its end, 255 bytes at most) goes straight to the rename. Any other
+// name is first made as an empty directory and removed again, which tells
+// whether the volume stores it and costs no file anything: another program
+// that wanted that name meanwhile finds it taken, or its file inside makes
+// the removal fail and the rename is not made.
+Result Renamer::canStore(Place to) {
+    if (StoredByEveryCard(FileNamePart(to.name))) return Result();
+    const Result made = fs_.makeDirectory(to.dir, to.name);
+    if (made.error() == ENOENT && fs_.identify(to.dir, DirectoryPart(to.name) + "/.").ok())
+        return Result(EINVAL);  // exFAT through FUSE: a name it cannot store, as if the directory were missing
+    if (!made.ok()) return made;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const Result removed = fs_.removeDirectory(to.dir, to.name);
+        if (removed.ok()) return removed;
+        if (removed.error() == ENOENT) return Result();  // removed by the call a signal interrupted
+        if (removed.error() != EINTR) return Result(EEXIST);
+    }
+    return Result(EINTR);
+}
+
+// Both identity checks below compare with a file known to be linked under
+// a name at that moment: an inode number in use is no other file's, even on
+// file systems that hand a freed number straight to the next new file.
 Result Renamer::remove(Place place, const FileId& expected) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Outcome<FileId> now = fs_.identify(place.dir, place.name);
@@ -220,8 +255,26 @@ Result Renamer::remove(Place place, const FileId& expected) {
 
 // The kernel moves the renamed inode to the new name, so the identity
 // follows the file even where the file system numbers entries by spelling.
+// A match only tells success: where another program removed the file and a
+// newcomer took its number and the new name, the file was not this one's to
+// keep, and nothing is removed or replaced on the strength of it.
 bool Renamer::tookEffect(Place from, Place to, const FileId& source) {
     return Is(fs_.identify(to.dir, to.name), source) && IsMissing(fs_.identify(from.dir, from.name));
+}
+
+Result Renamer::flush() {
+    if (!moved_) return Result();
+    Result flushed = FlushDirectory(fs_, dir_);
+    for (const auto& [dir, path] : receivers_) {
+        const Outcome<UniqueFd> open = fs_.openDirectory(dir, path);
+        // A directory that received a file and cannot be opened now has gone
+        // with the file, or holds it out of reach: nothing left to flush.
+        const Result each = open.ok() ? FlushDirectory(fs_, open.value().get()) : Result();
+        if (flushed.ok()) flushed = each;
+    }
+    moved_ = false;
+    receivers_.clear();
+    return flushed;
 }
 
 // A case-only change on a case-insensitive file system: the name is taken by
@@ -234,19 +287,14 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
         const std::string temporaryPath = InDirectory(directory, temporaryName);
         const Place temporary{to.dir, temporaryPath};
-        Result first(EEXIST);
-        std::optional<FileId> moved;  // the file's identity under the temporary name, where known
-        if (way_ != Way::Reservation || !inOwnDirectory(temporary) || ownNames() == nullptr) {
-            first = renameOnce(from, temporary);
-        } else if (!ownNames()->holdsInAnyCase(temporaryName)) {
-            const Outcome<FileId> id = renameToUnusedName(from, temporary);
-            first = id.result();
-            if (id.ok()) moved = id.value();
-        }
+        // A name that no file of the directory bears in any letter case, as
+        // read for this operation, is not even tried.
+        if (inOwnDirectory(temporary) && ownNames() != nullptr && ownNames()->holdsInAnyCase(temporaryName)) continue;
+        const Result first = renameOnce(from, temporary);
         if (first.error() == EEXIST) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
-        const Result second = moved ? renameByReservation(temporary, to, *moved) : renameOnce(temporary, to);
+        const Result second = renameOnce(temporary, to);
         if (second.ok()) {
             renamed(temporary, to);
             return second;
@@ -261,29 +309,6 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         return second;
     }
     return Result(EEXIST);
-}
-
-// Where names have to be reserved, reserving the temporary name as well would
-// double the cost of a change of letter case. The temporary name is one that
-// no file of the directory bears in any letter case, as read for this
-// operation, and that no other program has a reason to make; the checks
-// after the rename confirm where the file went.
-Outcome<FileId> Renamer::renameToUnusedName(Place from, Place to) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
-        // A name of its own: the file is there when the old name is gone and
-        // the temporary one taken.
-        if (IsMissing(fs_.identify(from.dir, from.name))) {
-            const Outcome<FileId> moved = fs_.identify(to.dir, to.name);
-            return moved.ok() ? moved : Outcome<FileId>(Result(EIO));
-        }
-        if (result.ok()) return Result(EIO);  // told done, but the file is still under its old name
-        if (result.error() != EINTR) return result;
-        // Interrupted before it was carried out: safe to ask again while the
-        // name is still free.
-        if (!IsMissing(fs_.identify(to.dir, to.name))) return result;
-    }
-    return Result(EINTR);
 }
 
 bool Renamer::holdsExactly(int dir, const std::string& name) {
@@ -314,6 +339,8 @@ const Renamer::NameSet* Renamer::ownNames() {
 bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && DirectoryPart(place.name) == "."; }
 
 void Renamer::renamed(Place from, Place to) {
+    moved_ = true;
+    if (!inOwnDirectory(to)) receivers_.emplace(to.dir, DirectoryPart(to.name));
     if (!names_) return;
     if (inOwnDirectory(from)) names_->erase(std::string(FileNamePart(from.name)));
     if (inOwnDirectory(to)) names_->insert(std::string(FileNamePart(to.name)));
@@ -341,10 +368,6 @@ std::string ErrorRenamingFile(const Renamer& renamer) {
     std::string text = "Error renaming file!";
     if (renamer.strandedAs()) text += " It is now named " + *renamer.strandedAs();
     return text;
-}
-
-Result RenameFile(FileSystem& fs, int fromDir, const std::string& from, int toDir, const std::string& to) {
-    return Renamer(fs, toDir).rename(fromDir, from, toDir, to);
 }
 
 }  // namespace core

@@ -3,9 +3,11 @@
 // camera cards and disks of our users carry.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "core/file_system.h"
 #include "core/result.h"
@@ -16,9 +18,16 @@ namespace core {
 // single rename). It never replaces an existing file, in the way the
 // directory's file system allows: the no-replace rename; else a hard link to
 // the new name, then the old name removed; else, where there is neither (FAT
-// and exFAT through FUSE), the new name taken first by an exclusive create
-// and the file then renamed onto that empty placeholder. Which way works is
-// learned at the first rename and kept for the others.
+// and exFAT through FUSE), a plain rename to a name that a lookup has just
+// found free and that the volume can store, after which the old name must be gone and the new one must
+// hold the file. No rename ever targets a name that exists: the one window
+// left is the few microseconds between that lookup and the rename, in which
+// another program would have to create the very same name. Which way works
+// is learned at the first rename and kept for the others.
+//
+// After any failed call the Renamer looks at both names before it reports a
+// failure, so that a rename the volume carried out but answered with an
+// error is a success.
 class Renamer {
 public:
     // `dir` is the open directory that names are relative to; it must stay
@@ -37,8 +46,14 @@ public:
     // of its letter case could neither finish nor go back.
     const std::optional<std::string>& strandedAs() const { return strandedAs_; }
 
+    // Flushes the renames made so far to the volume: the Renamer's
+    // directory, and each other directory that received a file. A volume
+    // that offers no flush of a directory (EINVAL, ENOSYS, ENOTSUP) counts
+    // as flushed. Nothing to flush when nothing moved.
+    Result flush();
+
 private:
-    enum class Way { Unknown, NoReplaceFlag, HardLink, Reservation };
+    enum class Way { Unknown, NoReplaceFlag, HardLink, FreeName };
 
     // File names, as they are and with their ASCII letters folded.
     class NameSet {
@@ -62,9 +77,10 @@ private:
     Result renameOnce(Place from, Place to);
     Result renameNoReplace(Place from, Place to);
     Result renameByLink(Place from, Place to, const FileId& source);
-    Result renameByReservation(Place from, Place to, const FileId& source);
-    // Takes the name `to` with an empty file of its own, or fails.
-    Result reserve(Place to);
+    // A plain rename to a name that a lookup has just found free.
+    Result renameToFreeName(Place from, Place to, const FileId& source);
+    // Succeeds when the volume can store the name `to`, which is free.
+    Result canStore(Place to);
     // Unlinks `place` if it is still the entry `expected`; succeeds when the
     // name is gone.
     Result remove(Place place, const FileId& expected);
@@ -74,16 +90,14 @@ private:
     // directory that holds no other file of that spelling.
     bool changesCaseOnly(Place from, Place to);
     Result renameThroughTemporary(Place from, Place to);
-    // Renames to a name that the names read hold in no letter case; gives
-    // the file's identity under it.
-    Outcome<FileId> renameToUnusedName(Place from, Place to);
     // Whether the directory holds `name` in exactly this spelling.
     bool holdsExactly(int dir, const std::string& name);
     // The names of the Renamer's directory, read at the first call; null
     // when they cannot be read.
     const NameSet* ownNames();
     bool inOwnDirectory(Place place) const;
-    // Keeps the names read by holdsExactly up to date.
+    // Keeps the names read by holdsExactly up to date, and notes what the
+    // next flush has to write.
     void renamed(Place from, Place to);
 
     FileSystem& fs_;
@@ -93,6 +107,11 @@ private:
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;
     std::optional<std::string> strandedAs_;
+    // Whether a file has moved since the last flush, and the directories
+    // other than the Renamer's own that received one: each as a directory
+    // and a path relative to it.
+    bool moved_ = false;
+    std::set<std::pair<int, std::string>> receivers_;
 };
 
 // The dialog text for a listed file that a Renamer could not rename:
@@ -102,8 +121,5 @@ std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer);
 // The same for the single rename: "Error renaming file!", and where the file
 // went.
 std::string ErrorRenamingFile(const Renamer& renamer);
-
-// One rename with a Renamer of its own (see Renamer::rename).
-Result RenameFile(FileSystem& fs, int fromDir, const std::string& from, int toDir, const std::string& to);
 
 }  // namespace core

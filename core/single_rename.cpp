@@ -22,7 +22,7 @@ void DropTrailingDotsAndSpaces(std::string& name, MessageDialog& dialog) {
 }
 
 // `path` as a name relative to the listed directory when it names an entry
-// of it (a path written the way FullPath writes it), so that the rename
+// of it (the listed directory, "/", and the name), so that the rename
 // reaches the file through the open directory and not through a path that
 // may have changed its meaning or grown longer than the kernel takes.
 // Anything else is left as it stands: a relative path is resolved in the
@@ -76,6 +76,7 @@ RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListi
         report.failed = 1;
         services.dialog.show(ErrorRenamingFile(renamer));
     }
+    report.flushed = FlushRenames(services, renamer);
     report.reread = RefreshList(services.fs, listing);
     CancelRename(state);
     return report;

@@ -24,7 +24,7 @@ std::string SplitExtension(std::string_view path);
 void BeginRename(SharedState& state, const std::string& fullPath);
 NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const std::string& fieldText);
 // Renames SelectedFile to NewName ("Error renaming file!" on failure),
-// re-reads the listing and clears SelectedFile and NewName. A bare NewName is
+// flushes the new name to the volume, re-reads the listing and clears SelectedFile and NewName. A bare NewName is
 // a name in the listed directory. A new file name that the list would not
 // show (one that starts with ".") is refused.
 [[nodiscard]] RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing);

@@ -48,7 +48,18 @@ bool AddNewcomer(const std::string& path) {
     return made;
 }
 
-const char* NameOf(VolumeKind kind) { return kind == VolumeKind::Fat ? "FAT" : "exFAT"; }
+const char* NameOf(VolumeKind kind) {
+    switch (kind) {
+        case VolumeKind::Fat:
+            return "FAT32";
+        case VolumeKind::Fat12:
+            return "FAT12";
+        case VolumeKind::Fat16:
+            return "FAT16";
+        default:
+            return "exFAT";
+    }
+}
 
 MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes) : kind_(kind), parent_(parent) {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -79,9 +90,18 @@ bool MountedVolume::remountReadOnly() {
     return mounted();
 }
 
+std::string MountedVolume::unmountAndCheck() {
+    if (!mounted()) return "not mounted: " + problem_;
+    detach();
+    const Ran checked = Run((isFat() ? "fsck.fat -n " : "fsck.exfat -n ") + ShellQuoted(device_));
+    return checked.ok ? std::string() : checked.output.empty() ? "the check failed" : checked.output;
+}
+
 bool MountedVolume::format(const std::string& image) {
-    const bool fat = kind_ == VolumeKind::Fat;
-    const Ran made = Run(fat ? "mkfs.fat -F 32 " + ShellQuoted(image) : "mkfs.exfat " + ShellQuoted(image));
+    const bool fat = isFat();
+    const char* bits = kind_ == VolumeKind::Fat12 ? "12" : kind_ == VolumeKind::Fat16 ? "16" : "32";
+    const Ran made =
+        Run(fat ? "mkfs.fat -F " + std::string(bits) + " " + ShellQuoted(image) : "mkfs.exfat " + ShellQuoted(image));
     if (!made.ok) {
         problem_ = std::string(fat ? "mkfs.fat failed (is dosfstools installed?): "
                                    : "mkfs.exfat failed (is exfatprogs installed?): ") +
@@ -103,7 +123,7 @@ bool MountedVolume::format(const std::string& image) {
 
 void MountedVolume::mount(bool readOnly) {
     const std::string where = ShellQuoted(device_) + " " + ShellQuoted(mountPoint_);
-    const bool fat = kind_ == VolumeKind::Fat;
+    const bool fat = isFat();
     const Ran mounted = fat ? Run(std::string("fusefat -o ") + (readOnly ? "ro " : "rw+ ") + where)
                             : Run(std::string("mount.exfat-fuse ") + (readOnly ? "-o ro " : "") + where);
     if (!mounted.ok)

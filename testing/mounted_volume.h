@@ -1,6 +1,7 @@
 #pragma once
 // A camera card's file system on an image file, mounted through FUSE: FAT
-// with fusefat, exFAT with exfat-fuse on a loop device. Such mounts have
+// (FAT32, or the FAT12 and FAT16 of small cards) with fusefat, exFAT with
+// exfat-fuse on a loop device. Such mounts have
 // neither the no-replace rename nor hard links. Used by the tests and the
 // benchmarks of the core; plain C++ so that both can link it.
 
@@ -8,7 +9,7 @@
 
 namespace test {
 
-enum class VolumeKind { Fat, ExFat };
+enum class VolumeKind { Fat, ExFat, Fat12, Fat16 };  // Fat: FAT32
 
 const char* NameOf(VolumeKind kind);
 
@@ -36,11 +37,16 @@ public:
     std::string freshDirectory();
     // Mounts the volume again, read-only, as a write-protected card.
     bool remountReadOnly();
+    // Unmounts the volume and checks its file system without changing it
+    // (fsck.fat -n, fsck.exfat -n): empty when it is sound, else what the
+    // check found.
+    std::string unmountAndCheck();
 
 private:
     bool format(const std::string& image);
     void mount(bool readOnly);
     void detach() noexcept;
+    bool isFat() const { return kind_ != VolumeKind::ExFat; }
 
     VolumeKind kind_;
     std::string parent_;

@@ -280,7 +280,7 @@ void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
     ButtonCONFIRMCHANGE->hide();
     GroupBox2->hide();
     checkReread(report);
-    setStatus(report.failed == 0 ? "Rename file done" : "Rename file failed");
+    setStatus(report.failed == 0 && report.flushed.ok() ? "Rename file done" : "Rename file failed");
 }
 
 void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {

@@ -75,12 +75,14 @@ void PlainRenames(const std::string& dir, const std::vector<std::string>& names,
 }
 
 // The least the kernel can do: the same renames, each relative to the
-// directory held open.
+// directory held open; with `flush`, then the directory written out to the
+// volume once, as the project does before it reports.
 void DirFdRenames(const std::string& dir, const std::vector<std::string>& names,
-                  const std::function<std::string(const std::string&)>& newName) {
+                  const std::function<std::string(const std::string&)>& newName, bool flush = false) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const std::string& name : names)
         if (::renameat2(fd, name.c_str(), fd, newName(name).c_str(), RENAME_NOREPLACE) != 0) std::perror("renameat2");
+    if (flush && ::fsync(fd) != 0) std::perror("fsync");
     ::close(fd);
 }
 
@@ -99,8 +101,9 @@ int main() {
         [&] { return Seconds([&] { PlainListing(dir); }); });
 
     // Each round puts one more letter in front: the project with "P", the
-    // plain loops with "B" and "D", so all always rename names of the same
-    // length.
+    // plain loops with "B", "D" and "F", so all always rename names of the
+    // same length. The project flushes the directory at the end; the last
+    // baseline does too.
     Compare(
         "PrefixAll", kRounds,
         [&] {
@@ -114,9 +117,17 @@ int main() {
               const auto names = PlainListing(dir);
               return Seconds([&] { PlainRenames(dir, names, [](const std::string& n) { return "B" + n; }); });
           }},
-         {"_vs_dirfd", [&] {
+         {"_vs_dirfd",
+          [&] {
               const auto names = PlainListing(dir);
               return Seconds([&] { DirFdRenames(dir, names, [](const std::string& n) { return "D" + n; }); });
+          }},
+         {"_vs_dirfd_fsync", [&] {
+              const auto names = PlainListing(dir);
+              return Seconds([&] {
+                  DirFdRenames(
+                      dir, names, [](const std::string& n) { return "F" + n; }, true);
+              });
           }}});
 
     // The word goes round: IMG to GMI (the project), GMI to MGI, MGI to IMG.

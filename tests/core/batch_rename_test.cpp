@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <stop_token>
 
 #include "tests/core/test_support.h"
 
@@ -134,6 +136,20 @@ TEST_F(PrefixAllTest, LeavesHiddenFilesAndSubdirectoriesAlone) {
     EXPECT_EQ(dir.entries(), (Names{".hidden", "H_a.jpg", "sub"}));
 }
 
+// Progress is told after every listed file, passed over or not, up to n of n.
+TEST_F(BatchTest, ProgressReachesTheLastFile) {
+    struct Recording : core::BatchProgress {
+        void advanced(std::size_t done, std::size_t total) override { told.emplace_back(done, total); }
+        std::vector<std::pair<std::size_t, std::size_t>> told;
+    } progress;
+    list({"May01_a.jpg", "May01_b.jpg", "other.jpg"});
+    core::Services withProgress = services();
+    withProgress.progress = &progress;
+    report = core::ReplaceFirstInAll(withProgress, listing, "May01", "Jun02");
+    using Told = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(progress.told, (Told{{1, 3}, {2, 3}, {3, 3}}));
+}
+
 TEST_F(PrefixAllTest, AnEmptyDirectoryOnlyReReadsTheList) {
     list({});
     dir.addFile("new.jpg");  // appears before the re-read
@@ -185,6 +201,9 @@ TEST_F(ReplaceFirstInAllTest, RenamesTheNamesThatHoldTheWordAndPassesOverTheRest
 TEST_F(ReplaceFirstInAllTest, AnEmptyResultOrATakenNameIsReportedAndKept) {
     list({"a.jpg", "b.jpg", "word"});
     report = core::ReplaceFirstInAll(services(), listing, "word", "");
+    using Call = FaultyFileSystem::Call;
+    EXPECT_EQ(fs.calls(Call::RenameNoReplace) + fs.calls(Call::Link) + fs.calls(Call::RenamePlain), 0)
+        << "an empty name is refused before the kernel sees it";
     report = core::ReplaceFirstInAll(services(), listing, "a", "b");
     EXPECT_EQ(dialog.texts, (Names{"word cannot be renamed", "a.jpg cannot be renamed"}));
     EXPECT_EQ(dir.entries(), (Names{"a.jpg", "b.jpg", "word"}));
@@ -206,9 +225,10 @@ using Call = FaultyFileSystem::Call;
 
 TEST(Storms, ACauseEveryFileSharesStopsTheBatchAfterOneDialog) {
     const std::pair<int, const char*> causes[] = {
-        {EROFS, "read-only volume"},   {EACCES, "directory not writable"}, {ENOSPC, "volume full"},
-        {EDQUOT, "quota used up"},     {EIO, "card pulled out"},           {ENODEV, "card pulled out"},
-        {ENOTCONN, "FUSE mount gone"},
+        {EROFS, "read-only volume"},   {EACCES, "directory not writable"},
+        {ENOSPC, "volume full"},       {EDQUOT, "quota used up"},
+        {EIO, "card pulled out"},      {ENODEV, "card pulled out"},
+        {ENOTCONN, "FUSE mount gone"}, {ECONNABORTED, "exFAT card pulled out"},
     };
     for (const auto& [error, what] : causes) {
         for (bool prefix : {true, false}) {
@@ -241,6 +261,60 @@ TEST(Storms, AFailureOfOneFileIsToldAndTheBatchGoesOn) {
         EXPECT_FALSE(report.stopped()) << what;
         EXPECT_EQ(report.renamed, 2u) << what;
         EXPECT_EQ(batch.listing.Names, (Names{"f01.jpg", "H_f00.jpg", "H_f02.jpg"})) << what;
+    }
+}
+
+// The first three files failing with the same error, none renamed before
+// them, tell a cause they share: a header the card cannot store, a full FAT
+// card that answers EPERM. A taken name is each file's own and never counts.
+TEST(Storms, TheFirstThreeFilesFailingAlikeStopTheBatch) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> failures;  // a suffix of the old name's path, and its error
+        bool fat = false;  // the errors come from a volume without the no-replace flag and hard links
+        Names dialogs;
+        int stoppedBy;  // 0: the batch went to its end
+        std::size_t renamed;
+    };
+    const Names firstThree = {"f00.jpg cannot be renamed", "f01.jpg cannot be renamed", "f02.jpg cannot be renamed"};
+    const Names lastFour = {"f01.jpg cannot be renamed", "f02.jpg cannot be renamed", "f03.jpg cannot be renamed",
+                            "f04.jpg cannot be renamed"};
+    const Case cases[] = {
+        {"a full FAT card", {{"", EPERM}}, true, firstThree, EPERM, 0},
+        {"a header the card cannot store", {{"", EINVAL}}, true, firstThree, EINVAL, 0},
+        {"a file renamed first",
+         {{"/f01.jpg", EPERM}, {"/f02.jpg", EPERM}, {"/f03.jpg", EPERM}, {"/f04.jpg", EPERM}},
+         false,
+         lastFour,
+         0,
+         1},
+        {"taken names between",
+         {{"/f00.jpg", EEXIST}, {"/f02.jpg", EEXIST}, {"", EPERM}},
+         false,
+         {"f00.jpg cannot be renamed", "f01.jpg cannot be renamed", "f02.jpg cannot be renamed",
+          "f03.jpg cannot be renamed", "f04.jpg cannot be renamed"},
+         EPERM,
+         0},
+        {"two errors",
+         {{"/f01.jpg", EBUSY}, {"", EPERM}},
+         false,
+         {firstThree[0], firstThree[1], firstThree[2], lastFour[2], lastFour[3]},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        Batch batch(5);
+        if (c.fat) {
+            batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+            batch.fs.fail(Call::Link, "", EPERM);
+        }
+        for (const auto& [suffix, error] : c.failures)
+            batch.fs.fail(c.fat ? Call::RenamePlain : Call::RenameNoReplace, suffix, error);
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        EXPECT_EQ(batch.dialog.texts, c.dialogs) << c.what;
+        EXPECT_EQ(report.stoppedBy.error(), c.stoppedBy) << c.what;
+        EXPECT_EQ(report.renamed, c.renamed) << c.what;
+        EXPECT_EQ(report.failed, c.dialogs.size()) << c.what;
     }
 }
 
@@ -301,6 +375,21 @@ TEST(Storms, AReplacementIntoDirectoriesOfTheirOwnFailsFileByFile) {
     EXPECT_EQ(batch.dir.entries("c"), Names{"1.jpg"});
 }
 
+// Names in directories of their own, one of which is a file: that file's
+// rename fails with ENOTDIR, and the others go on.
+TEST(Storms, AReplacementIntoADirectoryThatIsAFileFailsThatFileAlone) {
+    Batch batch(0);
+    for (const char* name : {"a-1.jpg", "b-1.jpg", "c-1.jpg", "a"}) batch.dir.addFile(name);
+    batch.dir.addDir("b");
+    batch.dir.addDir("c");
+    ASSERT_TRUE(core::RefreshList(batch.fs, batch.listing).ok());
+    const core::RenameReport report = core::ReplaceFirstInAll(batch.services(), batch.listing, "-", "/");
+    EXPECT_EQ(batch.dialog.texts, Names{"a-1.jpg cannot be renamed"});
+    EXPECT_FALSE(report.stopped());
+    EXPECT_EQ(report.renamed, 2u);
+    EXPECT_EQ(batch.dir.entries("c"), Names{"1.jpg"});
+}
+
 // The directory "card" of three files, listed, inside a scratch directory.
 struct CardInScratch {
     CardInScratch() {
@@ -340,5 +429,76 @@ TEST(Storms, AParentRenamedDuringTheBatchChangesNothing) {
 }
 
 }  // namespace storms
+
+// The new names are flushed to the volume at the end of a batch, before the
+// report, so that "done" means they are on the card.
+namespace flush {
+
+using Call = FaultyFileSystem::Call;
+
+// Counts the flushes of the directories whose path ends in `suffix`.
+std::shared_ptr<int> CountFlushes(FaultyFileSystem& fs, const std::string& suffix) {
+    auto count = std::make_shared<int>(0);
+    fs.inject({.call = Call::Flush, .match = suffix, .before = [count] { ++*count; }});
+    return count;
+}
+
+TEST(Flush, EveryDirectoryThatReceivedFilesIsFlushedOnce) {
+    Batch batch(3);
+    batch.dir.addDir("sub");
+    const auto listed = CountFlushes(batch.fs, batch.dir.path());
+    const auto sub = CountFlushes(batch.fs, "/sub");
+    const core::RenameReport report = core::ReplaceFirstInAll(batch.services(), batch.listing, "f0", "sub/f0");
+    EXPECT_EQ(report.renamed, 3u);
+    EXPECT_TRUE(report.flushed.ok());
+    EXPECT_EQ(*listed, 1);
+    EXPECT_EQ(*sub, 1);
+    EXPECT_EQ(batch.fs.calls(Call::Flush), 2);
+}
+
+TEST(Flush, ABatchThatRenamedNothingHasNothingToFlush) {
+    Batch batch(3);
+    batch.fs.fail(Call::RenameNoReplace, "", EROFS);
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+    EXPECT_TRUE(report.flushed.ok());
+    EXPECT_EQ(batch.fs.calls(Call::Flush), 0);
+}
+
+TEST(Flush, AVolumeWithoutTheFlushIsNoFailureAndAFailedFlushIsTold) {
+    const std::pair<int, bool> answers[] = {{EINVAL, true}, {ENOSYS, true}, {ENOTSUP, true}, {EIO, false}};
+    for (const auto& [error, offered] : answers) {
+        Batch batch(2);
+        batch.fs.fail(Call::Flush, "", error);
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        EXPECT_EQ(report.renamed, 2u) << error;
+        EXPECT_EQ(report.failed, 0u) << error;
+        EXPECT_EQ(report.flushed.ok(), offered) << error;
+        EXPECT_EQ(batch.dialog.texts, offered ? Names{} : Names{std::string(core::kNamesNotWritten)}) << error;
+        EXPECT_EQ(batch.listing.Names, (Names{"H_f00.jpg", "H_f01.jpg"})) << error;
+    }
+}
+
+// A stop request is looked at before each file: the files before it are
+// renamed, none after, and the names renamed are still flushed and listed.
+TEST(Flush, AStopRequestEndsTheBatchAndStillFlushesAndReReads) {
+    struct StopAfterTwo : core::BatchProgress {
+        void advanced(std::size_t done, std::size_t) override {
+            if (done == 2) source.request_stop();
+        }
+        std::stop_source source;
+    } progress;
+    Batch batch(5);
+    core::Services services = batch.services();
+    services.progress = &progress;
+    services.stop = progress.source.get_token();
+    const core::RenameReport report = core::PrefixAll(services, batch.listing, "H_");
+    EXPECT_EQ(report.stoppedBy.error(), ECANCELED);
+    EXPECT_EQ(report.renamed, 2u);
+    EXPECT_TRUE(batch.dialog.texts.empty());
+    EXPECT_EQ(batch.listing.Names, (Names{"f02.jpg", "f03.jpg", "f04.jpg", "H_f00.jpg", "H_f01.jpg"}));
+    EXPECT_EQ(batch.fs.calls(Call::Flush), 1);
+}
+
+}  // namespace flush
 
 }  // namespace

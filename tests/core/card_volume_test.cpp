@@ -4,9 +4,12 @@
 // such a volume the tests are skipped.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -79,7 +82,7 @@ protected:
     }
     // Renames one file of the test's directory, by path as a user would.
     core::Result rename(const std::string& from, const std::string& to) const {
-        return core::RenameFile(fs, core::kCurrentDirectory, at(from), core::kCurrentDirectory, at(to));
+        return core::Renamer(fs, core::kCurrentDirectory).rename(at(from), at(to));
     }
     core::DirectoryListing listing() const {
         core::DirectoryListing read;
@@ -138,7 +141,7 @@ TEST_P(CardVolumeTest, ASingleRenameToANameTheVolumeCannotStoreKeepsTheFile) {
     addFile("a.jpg");
     core::DirectoryListing list = listing();
     core::SharedState state;
-    core::BeginRename(state, list.FullPath("a.jpg"));
+    core::BeginRename(state, list.Directory + "/a.jpg");
     state.NewName = "\xc3\xa9t\xc3\xa9.jpg";  // "été.jpg", typed as a bare name
     RecordingDialog dialog;
     const core::RenameReport report = core::ConfirmRename({fs, dialog}, state, list);
@@ -224,10 +227,15 @@ TEST_P(CardVolumeTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
         fault.match = to;
         fault.nth = n;
         fault.times = 1;
-        fault.before = [&] { newcomer = test::AddNewcomer(at(to)); };
+        // Not before the plain rename itself: a file made between the lookup
+        // that found the name free and the rename is the window this way
+        // leaves open.
+        const int plainRenames = racing.calls(Call::RenamePlain);
+        fault.before = [&] {
+            if (racing.calls(Call::RenamePlain) == plainRenames) newcomer = test::AddNewcomer(at(to));
+        };
         racing.inject(fault);
-        const core::Result result =
-            core::RenameFile(racing, core::kCurrentDirectory, at(from), core::kCurrentDirectory, at(to));
+        const core::Result result = core::Renamer(racing, core::kCurrentDirectory).rename(at(from), at(to));
         EXPECT_EQ(content(to), newcomer ? "newcomer" : from);
         if (newcomer) {
             EXPECT_EQ(content(from), from);

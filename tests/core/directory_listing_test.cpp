@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/batch_rename.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -165,9 +166,8 @@ TEST(ReadListing, ListsAndRenamesInADirectoryDeeperThanPathMax) {
     EXPECT_EQ(listing.Directory, deep.path());
     EXPECT_EQ(listing.Names, (Names{"a.jpg", "b.jpg"}));
     RecordingDialog dialog;
-    EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "a.jpg", "c.jpg").ok());
-    EXPECT_TRUE(core::RefreshList(fs, listing).ok());
-    EXPECT_EQ(listing.Names, (Names{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(core::PrefixAll({fs, dialog}, listing, "c").renamed, 2u);
+    EXPECT_EQ(listing.Names, (Names{"ca.jpg", "cb.jpg"}));
 }
 
 TEST(RefreshList, ADirectoryRemovedWhileListedFailsInsteadOfLookingEmpty) {
@@ -189,11 +189,6 @@ TEST(NameLess, IgnoresCaseThenDecidesByTheExactBytes) {
     EXPECT_FALSE(core::NameLess("a", "a"));
 }
 
-TEST(FullPath, JoinsWithOneSlashAndDoublesItAtTheRoot) {
-    EXPECT_EQ((DirectoryListing{"/home/ann/Pics", {}}).FullPath("a.jpg"), "/home/ann/Pics/a.jpg");
-    EXPECT_EQ((DirectoryListing{"/", {}}).FullPath("a.jpg"), "//a.jpg");
-}
-
 TEST(HasProgramFiles, LooksForTheThreeTextsAnywhereCaseSensitively) {
     const std::pair<const char*, bool> cases[] = {
         {"setup.exe", true},  {"library.dll", true},  {"holiday.company.jpg", true}, {"readme.exe.txt", true},
@@ -212,9 +207,10 @@ TEST(RenameListed, RenamesWithinTheDirectoryAndReportsAFailureByName) {
     DirectoryListing listing;
     ASSERT_TRUE(test::ReadInto(fs, dir.path(), listing).ok());
     RecordingDialog dialog;
+    core::Renamer renamer(fs, listing.DirFd());
 
-    EXPECT_TRUE(core::RenameListed({fs, dialog}, listing, "IMG_0001.JPG", "x.JPG").ok());
-    EXPECT_EQ(core::RenameListed({fs, dialog}, listing, "IMG_0002.JPG", "x.JPG").error(), EEXIST);
+    EXPECT_TRUE(core::RenameListed({fs, dialog}, renamer, "IMG_0001.JPG", "x.JPG").ok());
+    EXPECT_EQ(core::RenameListed({fs, dialog}, renamer, "IMG_0002.JPG", "x.JPG").error(), EEXIST);
     EXPECT_EQ(dialog.texts, Names{"IMG_0002.JPG cannot be renamed"});
     EXPECT_EQ(dir.content("x.JPG"), "IMG_0001.JPG");
 }

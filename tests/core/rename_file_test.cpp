@@ -10,7 +10,6 @@
 
 namespace {
 
-using core::RenameFile;
 using test::FaultyFileSystem;
 using test::ScratchDir;
 using Call = FaultyFileSystem::Call;
@@ -36,14 +35,27 @@ enum class Support { NoReplaceFlag, HardLinksOnly, Neither };
 class OpenScratch {
 protected:
     OpenScratch() : open(core::SystemFileSystem().openDirectory(core::kCurrentDirectory, dir.path()).value()) {}
-    // Renames one name of the open directory to another.
+    // Renames one name of the open directory to another, with a Renamer of
+    // its own.
     core::Result rename(const std::string& from, const std::string& to) {
-        return RenameFile(fs, open.get(), from, open.get(), to);
+        return core::Renamer(fs, open.get()).rename(from, to);
     }
     ScratchDir dir;
     core::UniqueFd open;
     FaultyFileSystem fs;
 };
+
+// The call that renames (or links) the file in each way.
+Call RenamingCall(Support support) {
+    switch (support) {
+        case Support::NoReplaceFlag:
+            return Call::RenameNoReplace;
+        case Support::HardLinksOnly:
+            return Call::Link;
+        default:
+            return Call::RenamePlain;
+    }
+}
 
 class RenameFileTest : public OpenScratch, public testing::TestWithParam<Support> {
 protected:
@@ -104,7 +116,10 @@ TEST_P(RenameFileTest, MovesIntoAnExistingSubdirectoryOnly) {
 
 // Another program creates a file under the new name just before the n-th
 // call that touches that name: whatever it managed to create stays, and so
-// does the renamed file, under one name or the other.
+// does the renamed file, under one name or the other. The one exception is
+// the plain rename itself, where there is neither the flag nor hard links:
+// a file made between the lookup that found the name free and the rename is
+// the window that way leaves open, and no test can close it.
 TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE("newcomer before call " + std::to_string(n));
@@ -113,7 +128,10 @@ TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
         dir.addFile(from);
         bool newcomer = false;
         Fault fault = Once(Call::Any, to, n);
-        fault.before = [&] { newcomer = test::AddNewcomer(dir / to); };
+        const int plainRenames = fs.calls(Call::RenamePlain);
+        fault.before = [&] {
+            if (fs.calls(Call::RenamePlain) == plainRenames) newcomer = test::AddNewcomer(dir / to);
+        };
         fs.inject(fault);
         const core::Result result = rename(from, to);
         if (newcomer) {
@@ -123,7 +141,7 @@ TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
         } else {
             EXPECT_TRUE(result.ok());
             EXPECT_EQ(dir.content(to), from);
-            EXPECT_EQ(dir.content(from), "");  // gone, and no placeholder left behind
+            EXPECT_EQ(dir.content(from), "");  // gone
         }
     }
 }
@@ -131,9 +149,7 @@ TEST_P(RenameFileTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
 // A signal interrupts the call that renames (or links), before or after it
 // took effect: neither makes the rename fail, nor is it done twice.
 TEST_P(RenameFileTest, AnInterruptedRenameIsLookedAtAndNeverRepeatedBlindly) {
-    const Call step = GetParam() == Support::NoReplaceFlag   ? Call::RenameNoReplace
-                      : GetParam() == Support::HardLinksOnly ? Call::Link
-                                                             : Call::RenamePlain;
+    const Call step = RenamingCall(GetParam());
     for (const bool afterRealCall : {true, false}) {
         SCOPED_TRACE(afterRealCall ? "interrupted after the work was done" : "interrupted before");
         const std::string from = afterRealCall ? "a1.jpg" : "a2.jpg";
@@ -147,6 +163,47 @@ TEST_P(RenameFileTest, AnInterruptedRenameIsLookedAtAndNeverRepeatedBlindly) {
         EXPECT_EQ(dir.content(to), from);
     }
     EXPECT_EQ(dir.entries(), (Names{"b1.jpg", "b2.jpg"}));
+}
+
+// A call that answers an error after it did its work (a card pulled out,
+// a FUSE daemon) is looked at: the file is under its new name, and that is
+// a success. One that failed before doing anything is told as it failed.
+TEST_P(RenameFileTest, AFailedCallIsLookedAtBeforeItIsTold) {
+    const Call step = RenamingCall(GetParam());
+    for (const int error : {EIO, ECONNABORTED}) {
+        for (const bool afterRealCall : {true, false}) {
+            SCOPED_TRACE(std::to_string(error) + (afterRealCall ? " after the work was done" : " before"));
+            const std::string from = "a" + std::to_string(error) + (afterRealCall ? "x" : "y") + ".jpg";
+            const std::string to = "b" + std::to_string(error) + (afterRealCall ? "x" : "y") + ".jpg";
+            dir.addFile(from);
+            Fault fault = Once(step, to);
+            fault.error = error;
+            fault.afterRealCall = afterRealCall;
+            fs.inject(fault);
+            const core::Result result = rename(from, to);
+            EXPECT_EQ(result.error(), afterRealCall ? 0 : error);
+            EXPECT_EQ(dir.content(afterRealCall ? to : from), from);
+            EXPECT_EQ(dir.content(afterRealCall ? from : to), "");
+        }
+    }
+}
+
+TEST_P(RenameFileTest, ACallInterruptedOnEveryTryIsAFailure) {
+    dir.addFile("a.jpg");
+    fs.inject({.call = RenamingCall(GetParam()), .match = "b.jpg", .error = EINTR});
+    EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EINTR);
+    EXPECT_EQ(dir.entries(), Names{"a.jpg"});
+}
+
+// A link that points nowhere is a file of the list: it is renamed as the
+// link it is, never followed.
+TEST_P(RenameFileTest, ADanglingLinkIsRenamedAsALink) {
+    ASSERT_EQ(::symlink("nowhere.jpg", (dir / "link.jpg").c_str()), 0);
+    EXPECT_TRUE(rename("link.jpg", "moved.jpg").ok());
+    EXPECT_EQ(dir.entries(), Names{"moved.jpg"});
+    char target[64] = {};
+    EXPECT_EQ(::readlink((dir / "moved.jpg").c_str(), target, sizeof target - 1), 11);
+    EXPECT_STREQ(target, "nowhere.jpg");
 }
 
 // Which way the file system supports is learned at the first rename and
@@ -206,14 +263,14 @@ TEST_F(RenameFileFallback, AnInterruptedUnlinkAfterTheLinkIsASuccess) {
     EXPECT_EQ(dir.entries(), Names{"b.jpg"});
 }
 
-// Checks that fail with EIO refuse the rename and leave the new name as it
-// was, whether a file stands there or not.
+// A lookup that fails with EIO does not tell that the new name is free: the
+// rename is refused, and the new name is left as it was, whether a file
+// stands there or not.
 TEST_F(RenameFileFallback, AnExistenceCheckThatFailsRefusesTheRename) {
     fs.fail(Call::RenameNoReplace, "", EINVAL);
     fs.fail(Call::Link, "", EPERM);
     fs.fail(Call::Identify, "b.jpg", EIO);
     fs.fail(Call::Identify, "c.jpg", EIO);
-    fs.fail(Call::CreateExclusive, "c.jpg", EIO);
     dir.addFile("a.jpg");
     dir.addFile("c.jpg");
     EXPECT_EQ(rename("a.jpg", "b.jpg").error(), EIO);
@@ -250,6 +307,56 @@ TEST_F(CaseOnlyChange, GoesThroughAVisibleTemporaryName) {
     EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
     EXPECT_EQ(temporary, "IMG.JPG-rename-1");
     EXPECT_EQ(dir.entries(), Names{"img.JPG"});
+}
+
+// Another file takes the first temporary name after the directory was read:
+// the next one is tried, and that file is left alone.
+TEST_F(CaseOnlyChange, ATemporaryNameAlreadyTakenIsPassedOver) {
+    Fault appears = Once(Call::Any, "IMG.JPG-rename-1");
+    appears.before = [&] { dir.addFile("IMG.JPG-rename-1"); };
+    fs.inject(appears);
+    Names atSecondStep;
+    this->atSecondStep([&] { atSecondStep = dir.entries(); });
+    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
+    EXPECT_EQ(atSecondStep, (Names{"IMG.JPG-rename-1", "IMG.JPG-rename-2"}));
+    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG-rename-1", "img.JPG"}));
+    EXPECT_EQ(dir.content("IMG.JPG-rename-1"), "IMG.JPG-rename-1");
+}
+
+// A name near the longest the kernel takes: the temporary name keeps as
+// much of it as fits, cut at a character's boundary, never inside one.
+class LongCaseOnlyChange : public OpenScratch, public testing::Test {};
+
+TEST_F(LongCaseOnlyChange, TheTemporaryNameIsShortenedAtACharactersBoundary) {
+    std::string accents;
+    for (int i = 0; i < 124; ++i) accents += "\xc3\xa9";  // "é", two bytes
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(246, 'a') + "IMG.JPG", std::string(246, 'a') + "img.JPG"},  // 253 bytes
+        {"x" + accents + "IMG", "x" + accents + "img"},  // 252 bytes, each "é" at an odd offset
+    };
+    std::string temporary;  // as seen at the second step
+    for (const auto& [oldName, newName] : cases) {
+        dir.addFile(oldName);
+        Fault taken = Once(Call::RenameNoReplace, newName);
+        taken.error = EEXIST;
+        fs.inject(taken);
+        temporary.clear();
+        Fault second = Once(Call::RenameNoReplace, newName, 2);
+        second.before = [&] {
+            for (const std::string& name : dir.entries())
+                if (name.ends_with("-rename-1")) temporary = name;
+        };
+        fs.inject(second);
+
+        EXPECT_TRUE(rename(oldName, newName).ok());
+        EXPECT_EQ(dir.content(newName), oldName);
+        ASSERT_FALSE(temporary.empty());
+        const std::size_t kept = temporary.size() - std::string("-rename-1").size();
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(temporary.substr(0, kept), oldName.substr(0, kept));
+        EXPECT_NE(static_cast<unsigned char>(oldName[kept]) & 0xC0, 0x80) << "cut inside a character";
+        EXPECT_GE(kept, 245u);
+    }
 }
 
 TEST_F(CaseOnlyChange, AFailedSecondStepLeavesTheFileUnderItsOldName) {

@@ -150,6 +150,44 @@ TEST_F(ConfirmRenameTest, AReadOnlyVolumeFailsWithItsDialog) {
     EXPECT_EQ(listing.Names, (Names{"IMG_1.JPG", "IMG_2.JPG"}));
 }
 
+// The new name is flushed to the volume before the report; a failed flush is
+// told, and the file is renamed all the same.
+TEST_F(ConfirmRenameTest, TheNewNameIsFlushedAndAFailedFlushIsTold) {
+    for (const int error : {0, EIO}) {
+        test::FaultyFileSystem fs;
+        if (error != 0) fs.fail(test::FaultyFileSystem::Call::Flush, "", error);
+        core::BeginRename(state, dir / (error == 0 ? "IMG_1.JPG" : "IMG_2.JPG"));
+        core::NormalizeNewName(state, dialog, error == 0 ? "flushed" : "unflushed");
+        dialog.texts.clear();
+        report = core::ConfirmRename({fs, dialog}, state, listing);
+        EXPECT_EQ(fs.calls(test::FaultyFileSystem::Call::Flush), 1);
+        EXPECT_EQ(report.renamed, 1u);
+        EXPECT_EQ(report.flushed.error(), error);
+        EXPECT_EQ(dialog.texts, error == 0 ? Names{} : Names{std::string(core::kNamesNotWritten)});
+    }
+    EXPECT_EQ(dir.entries(), (Names{"flushed.JPG", "unflushed.JPG"}));
+}
+
+// The listed directory is moved after it was read: the rename still reaches
+// the file through the directory held open.
+TEST(ConfirmRename, WorksAfterTheListedDirectoryWasMoved) {
+    ScratchDir scratch;
+    scratch.addDir("card");
+    scratch.addFile("card/IMG_1.JPG");
+    core::DirectoryListing listing;
+    ASSERT_TRUE(test::ReadInto(core::SystemFileSystem(), scratch / "card", listing).ok());
+    core::SharedState state;
+    core::BeginRename(state, scratch / "card/IMG_1.JPG");
+    RecordingDialog dialog;
+    core::NormalizeNewName(state, dialog, "beach");
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_EQ(::rename((scratch / "card").c_str(), (scratch / "moved").c_str()), 0);
+    const core::RenameReport report = core::ConfirmRename({core::SystemFileSystem(), dialog}, state, listing);
+    EXPECT_EQ(report.renamed, 1u);
+    EXPECT_TRUE(dialog.texts.empty());
+    EXPECT_EQ(scratch.entries("moved"), Names{"beach.JPG"});
+}
+
 TEST_F(ConfirmRenameTest, CancelDropsThePendingRename) {
     core::CancelRename(state);
     EXPECT_TRUE(state.SelectedFile.empty());

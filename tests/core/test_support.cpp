@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "testing/shell.h"
@@ -59,8 +60,22 @@ void ScratchDir::addFile(const std::string& name) const { std::ofstream(path_ + 
 void ScratchDir::addDir(const std::string& name) const { ::mkdir((path_ + "/" + name).c_str(), 0755); }
 
 std::vector<std::string> ScratchDir::entries(const std::string& sub) const {
+    return EntriesOf(sub.empty() ? path_ : path_ + "/" + sub);
+}
+
+std::string ScratchDir::content(const std::string& name) const { return ContentOf(path_ + "/" + name); }
+
+std::string WriteRandomFile(const std::string& path, std::size_t size) {
+    static std::mt19937 random(std::random_device{}());
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return bytes;
+}
+
+std::vector<std::string> EntriesOf(const std::string& path) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(sub.empty() ? path_.c_str() : (path_ + "/" + sub).c_str())) {
+    if (DIR* dir = ::opendir(path.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
@@ -71,8 +86,8 @@ std::vector<std::string> ScratchDir::entries(const std::string& sub) const {
     return names;
 }
 
-std::string ScratchDir::content(const std::string& name) const {
-    std::ifstream in(path_ + "/" + name, std::ios::binary);
+std::string ContentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -199,15 +214,31 @@ core::Result FaultyFileSystem::unlink(int dir, const std::string& name) {
         Call::Unlink, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.unlink(dir, name); });
 }
 
+core::Result FaultyFileSystem::makeDirectory(int dir, const std::string& name) {
+    return intercept(
+        Call::MakeDirectory, [&] { return std::vector{PathOf(dir, name)}; },
+        [&] { return real.makeDirectory(dir, name); });
+}
+
+core::Result FaultyFileSystem::removeDirectory(int dir, const std::string& name) {
+    return intercept(
+        Call::RemoveDirectory, [&] { return std::vector{PathOf(dir, name)}; },
+        [&] { return real.removeDirectory(dir, name); });
+}
+
 core::Outcome<core::FileId> FaultyFileSystem::identify(int dir, const std::string& name) {
     return intercept(
         Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identify(dir, name); });
 }
 
-core::Result FaultyFileSystem::createExclusive(int dir, const std::string& name) {
+core::Outcome<core::FileId> FaultyFileSystem::identifyAfresh(int dir, const std::string& name) {
     return intercept(
-        Call::CreateExclusive, [&] { return std::vector{PathOf(dir, name)}; },
-        [&] { return real.createExclusive(dir, name); });
+        Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identifyAfresh(dir, name); });
+}
+
+core::Result FaultyFileSystem::flush(int dir) {
+    return intercept(
+        Call::Flush, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flush(dir); });
 }
 
 }  // namespace test

@@ -39,6 +39,13 @@ private:
     std::string path_;
 };
 
+// Writes `size` random bytes to a new file `path` and returns them.
+std::string WriteRandomFile(const std::string& path, std::size_t size);
+// Every entry of the directory `path` (hidden ones too), sorted bytewise.
+std::vector<std::string> EntriesOf(const std::string& path);
+// The bytes of the file `path`; empty when it cannot be read.
+std::string ContentOf(const std::string& path);
+
 // Reads `directory` into `listing` as the window does: the listing is
 // replaced only when the read succeeds.
 core::Result ReadInto(core::FileSystem& fs, const std::string& directory, core::DirectoryListing& listing);
@@ -76,8 +83,10 @@ public:
         RenamePlain,
         Link,
         Unlink,
+        MakeDirectory,
+        RemoveDirectory,
         Identify,
-        CreateExclusive,
+        Flush,
     };
     static constexpr int kForever = -1;
 
@@ -108,8 +117,12 @@ public:
     core::Result renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) override;
     core::Result link(int fromDir, const std::string& from, int toDir, const std::string& to) override;
     core::Result unlink(int dir, const std::string& name) override;
+    core::Result makeDirectory(int dir, const std::string& name) override;
+    core::Result removeDirectory(int dir, const std::string& name) override;
     core::Outcome<core::FileId> identify(int dir, const std::string& name) override;
-    core::Result createExclusive(int dir, const std::string& name) override;
+    // Counted and faulted as Identify.
+    core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
+    core::Result flush(int dir) override;
 
 private:
     struct Armed {
