@@ -117,7 +117,7 @@ FormEnvironment SystemEnvironment(WindowDialogs& dialogs) {
 }
 
 TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
-    : env_(std::move(environment)), volumes_(env_.volumes, env_.startDirectory) {
+    : env_(std::move(environment)), folder_(env_.fs, env_.volumes, env_.startDirectory) {
     setObjectName("FormTFHRNFMENU");
     setWindowTitle("Ardeno Tabrin 1.1");
     setFont(DesignFont(11));
@@ -129,12 +129,10 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
 
     // At start the three file-system controls show the directory the
     // program was started in; the directory and count fields stay empty
-    // until the first directory change.
-    DriveComboBox1->showVolumeOf(env_.startDirectory);
-    DirectoryListBox1->showDirectory(env_.startDirectory);
-    // A start directory that cannot be read is shown empty, with no batch
-    // offered on it; the first directory change tells of such a directory.
-    core::Ignore(FileListBox1->setDirectory(env_.startDirectory), "shown empty, not listed");
+    // until the first directory change. A start directory that cannot be
+    // read is shown empty, with no batch offered on it; the first directory
+    // change tells of such a directory.
+    DirectoryListBox1->showFolder();
     offerBatchesOnlyIfListed();
     DirectoryListBox1->setFocus();
 }
@@ -184,11 +182,11 @@ QWidget* TFormTFHRNFMENU::newControl(const ControlRow& entry, QWidget* parent) {
         case ControlKind::ClickableLabel:
             return new ClickableLabel(caption, parent);
         case ControlKind::DriveChooser:
-            return new DriveChooser(parent, volumes_, env_.rediscoverVolumes);
+            return new DriveChooser(parent, folder_, env_.rediscoverVolumes);
         case ControlKind::DirectoryList:
-            return new DirectoryList(parent, env_.fs, volumes_);
+            return new DirectoryList(parent, folder_);
         case ControlKind::FileList:
-            return new FileList(parent, env_.fs);
+            return new FileList(parent, folder_);
         case ControlKind::Button:
             return new PushButton(caption, PushButton::Cursor::Hand, parent);
         case ControlKind::Panel:
@@ -307,7 +305,7 @@ void TFormTFHRNFMENU::setUpTabOrder() {
 
 template <class Sender, class Signal>
 void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)()) {
-    connect(sender, signal, this, [this, handler] { handle(handler); });
+    connect(sender, signal, this, [this, handler] { handle([this, handler] { (this->*handler)(); }); });
 }
 
 void TFormTFHRNFMENU::connectHandlers() {
@@ -317,7 +315,8 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
 
     wire(DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
-    wire(DirectoryListBox1, &DirectoryList::changed, &TFormTFHRNFMENU::DirectoryListBox1Change);
+    connect(DirectoryListBox1, &DirectoryList::changed, this,
+            [this](const std::string& directory) { handle([&] { DirectoryListBox1Change(directory); }); });
     wire(ButtonFILEHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
     wire(MaskEdit1, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
     wire(ButtonSTARTRENAME, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
@@ -361,9 +360,9 @@ void TFormTFHRNFMENU::escape() {
     }
 }
 
-void TFormTFHRNFMENU::handle(void (TFormTFHRNFMENU::*handler)()) {
+void TFormTFHRNFMENU::handle(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         showErrorReport(QString::fromUtf8(error.what()));
     } catch (...) {

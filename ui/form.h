@@ -14,6 +14,7 @@
 #include "core/file_system.h"
 #include "core/message_dialog.h"
 #include "core/shared_state.h"
+#include "ui/folder.h"
 #include "ui/platform/volumes.h"
 #include "ui/platform/window_placement.h"
 
@@ -72,7 +73,7 @@ public:
 
     // Directory selection and the header panel.
     void DriveComboBox1Change();
-    void DirectoryListBox1Change();
+    void DirectoryListBox1Change(const std::string& directory);
     void ButtonFILEHEADERClick();
     bool MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key);
     void MaskEdit1Exit();
@@ -122,12 +123,14 @@ private:
 
     // Runs a handler; an exception it lets out ends it and is reported here,
     // so that none reaches the event loop.
-    void handle(void (TFormTFHRNFMENU::*handler)());
+    void handle(const std::function<void()>& handler);
     void showMessage(std::string_view text);
     void showErrorReport(const QString& message);
     void setStatus(const QString& text);
     core::Services services(core::BatchProgress* progress = nullptr);
     void escape();
+    void showFolderFields();
+    void applyGuard();
     void offerBatchesOnlyIfListed();
     void reportUnreadableDirectory(const std::string& directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
@@ -138,7 +141,7 @@ private:
     FormEnvironment env_;
     Messages messages_{*this};
     core::SharedState state_;
-    VolumeDirectories volumes_;
+    Folder folder_;
     bool shownOnce_ = false;
     WindowPlacement placement_{*this};
 

@@ -134,7 +134,7 @@ public:
         fileListPaints_.waitForPaint(before);
     }
 
-    std::size_t listed() const { return files_.listing().Count(); }
+    std::size_t listed() const { return static_cast<std::size_t>(files_.model()->rowCount()); }
 
 private:
     template <class Control>

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "core/file_system.h"
+#include "ui/platform/byte_text.h"
 #include "ui/platform/design_font.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"
@@ -195,10 +196,10 @@ void FormTest::chooseDrive(int index) {
 
 void FormTest::clickFile(const std::string& name) {
     auto* list = control<ui::FileList>("FileListBox1");
-    const auto& names = list->listing().Names;
-    for (std::size_t row = 0; row < names.size(); ++row) {
-        if (names[row] != name) continue;
-        const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
+    const QString shown = ui::DisplayText(name);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data().toString() != shown) continue;
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         return;

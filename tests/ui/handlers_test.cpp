@@ -718,6 +718,58 @@ TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
     EXPECT_EQ(status(), "Replacing word for filename stopped");
 }
 
+// The renames go through, then the directory can no longer be read: the
+// run is not done, and the directory is reported.
+struct RereadCase {
+    const char* what;
+    Steps run;
+    std::set<std::string> after;
+    const char* status;
+};
+void PrintTo(const RereadCase& c, std::ostream* out) { *out << c.what; }
+
+class FailedReread : public FormTest, public ::testing::WithParamInterface<RereadCase> {};
+
+TEST_P(FailedReread, IsReportedAndTheRunIsNotDone) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG"});
+    test::FaultyFileSystem fs;
+    openForm(pics, nullptr, &fs);
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory, .match = "/pics", .error = EIO});
+    GetParam().run(*this);
+
+    EXPECT_EQ(entriesIn(pics), GetParam().after);
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, "Input/output error")});
+    EXPECT_EQ(status(), GetParam().status);
+    ExpectNoBatchOffered(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedReread,
+                         ::testing::Values(RereadCase{"HeaderRun",
+                                                      [](FormTest& t) {
+                                                          CommitHeader(t);
+                                                          t.click("ButtonSTARTRENAME");
+                                                      },
+                                                      {"May01_May01_IMG_0001.JPG"},
+                                                      "Adding file header stopped"},
+                                           RereadCase{"AmendRun",
+                                                      [](FormTest& t) {
+                                                          ReplaceByJun02(t);
+                                                          t.click("ButtonSTARTAMENDHEAD");
+                                                      },
+                                                      {"Jun02_IMG_0001.JPG"},
+                                                      "Replacing word for filename stopped"},
+                                           RereadCase{"SingleRename",
+                                                      [](FormTest& t) {
+                                                          t.clickFile("May01_IMG_0001.JPG");
+                                                          t.type("MaskEdit2", "beach");
+                                                          t.pressKey(Qt::Key_Return);
+                                                          t.click("ButtonCONFIRMCHANGE");
+                                                      },
+                                                      {"beach.JPG"},
+                                                      "Rename file done"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // ---- Failures that every file shares ---------------------------------------------
 
 TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
