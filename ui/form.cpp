@@ -3,6 +3,7 @@
 
 #include "ui/form.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "ui/batch_runner.h"
 #include "ui/controls.h"
 #include "ui/layout/apply_layout.h"
 #include "ui/pictures.h"
@@ -31,8 +33,10 @@
 #include "ui/platform/focus_ring.h"
 #include "ui/platform/group_box.h"
 #include "ui/platform/image_box.h"
+#include "ui/platform/input_gate.h"
 #include "ui/platform/push_button.h"
 #include "ui/platform/status_line.h"
+#include "ui/platform/stop_signals.h"
 #include "ui/platform/window_dialogs.h"
 
 namespace ui {
@@ -113,6 +117,7 @@ FormEnvironment SystemEnvironment(WindowDialogs& dialogs) {
         .rediscoverVolumes = DiscoverVolumes,
         .startDirectory = start,
         .quit = [] { QCoreApplication::exit(0); },
+        .endOnSignals = true,
     };
 }
 
@@ -125,7 +130,18 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     createControls();
     resize(800, 553);
     setUpTabOrder();
+    batches_ =
+        std::make_unique<BatchRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
+    inputGate_ = new InputGate(*this, [this] { escape(); });
+    inputGate_->letThrough(*ButtonEXIT);
     connectHandlers();
+    if (env_.endOnSignals)
+        connect(new StopSignals(this), &StopSignals::received, this, [this] {
+            if (batchRunning())
+                endAfterBatch();
+            else
+                env_.quit();
+        });
 
     // At start the three file-system controls show the directory the
     // program was started in; the directory and count fields stay empty
@@ -137,7 +153,10 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     DirectoryListBox1->setFocus();
 }
 
-TFormTFHRNFMENU::~TFormTFHRNFMENU() = default;
+TFormTFHRNFMENU::~TFormTFHRNFMENU() {
+    inputGate_->open();
+    batches_.reset();  // a batch still running stops before the controls go
+}
 
 // Controls are created in the order of the control table on purpose: a
 // later one covers an earlier one where they overlap (the change panel covers
@@ -304,12 +323,13 @@ void TFormTFHRNFMENU::setUpTabOrder() {
 }
 
 template <class Sender, class Signal>
-void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)()) {
-    connect(sender, signal, this, [this, handler] { handle([this, handler] { (this->*handler)(); }); });
+void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringBatch duringBatch) {
+    connect(sender, signal, this,
+            [this, handler, duringBatch] { handle([this, handler] { (this->*handler)(); }, duringBatch); });
 }
 
 void TFormTFHRNFMENU::connectHandlers() {
-    wire(ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick);
+    wire(ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
     wire(Label15, &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
     wire(Image1, &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
     wire(ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
@@ -340,12 +360,18 @@ void TFormTFHRNFMENU::connectHandlers() {
 
     // The keyboard's way to the note, and out of whatever is open on top.
     wire(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, &TFormTFHRNFMENU::Label15Click);
-    wire(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &TFormTFHRNFMENU::escape);
+    wire(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &TFormTFHRNFMENU::escape,
+         DuringBatch::Runs);
 }
 
-// Esc closes what lies on top: the note panel, else the CANCEL of the
-// amend panel, the change panel or the header panel.
+// Esc stops a running batch after the file in hand; else it closes what
+// lies on top: the note panel, else the CANCEL of the amend panel, the
+// change panel or the header panel.
 void TFormTFHRNFMENU::escape() {
+    if (batchRunning()) {
+        batches_->stop();
+        return;
+    }
     if (GroupBox4->isVisible()) {
         ButtonCLOSEHELP->click();  // the note leaves the working view as it was, its fields too
         return;
@@ -360,7 +386,8 @@ void TFormTFHRNFMENU::escape() {
     }
 }
 
-void TFormTFHRNFMENU::handle(const std::function<void()>& handler) {
+void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringBatch duringBatch) {
+    if (batchRunning() && duringBatch == DuringBatch::Dropped) return;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -389,9 +416,7 @@ void TFormTFHRNFMENU::showErrorReport(const QString& message) {
 
 void TFormTFHRNFMENU::setStatus(const QString& text) { StatusBar1->setStatus(text); }
 
-core::Services TFormTFHRNFMENU::services(core::BatchProgress* progress) {
-    return core::Services{env_.fs, messages_, progress};
-}
+core::Services TFormTFHRNFMENU::services() { return core::Services{env_.fs, messages_}; }
 
 void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -415,7 +440,36 @@ void TFormTFHRNFMENU::FormActivate() {
     setStatus(kOpeningStatus);
 }
 
-void TFormTFHRNFMENU::ButtonEXITClick() { env_.quit(); }
+bool TFormTFHRNFMENU::batchRunning() const { return batches_->running(); }
+
+void TFormTFHRNFMENU::startBatch(std::function<core::RenameReport(core::Services, core::DirectoryListing&)> work,
+                                 std::function<void(const core::RenameReport&)> done) {
+    inputGate_->close();
+    batches_->start(folder_.workingCopy(), std::move(work),
+                    [this, done = std::move(done)](core::DirectoryListing renamed, const core::RenameReport& report) {
+                        folder_.takeBack(std::move(renamed), report);
+                        inputGate_->open();
+                        handle([&] { done(report); });
+                        if (endAfterBatch_) env_.quit();
+                    });
+}
+
+void TFormTFHRNFMENU::endAfterBatch() {
+    endAfterBatch_ = true;
+    batches_->stop();
+}
+
+// The window's close button: during a batch, as END.
+void TFormTFHRNFMENU::closeEvent(QCloseEvent* event) {
+    if (!batchRunning()) return QWidget::closeEvent(event);
+    event->ignore();
+    endAfterBatch();
+}
+
+void TFormTFHRNFMENU::ButtonEXITClick() {
+    if (batchRunning()) return endAfterBatch();
+    env_.quit();
+}
 
 void TFormTFHRNFMENU::Label15Click() { showNotePanel(); }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 
 namespace ui {
 
+class BatchRunner;
 class ClickableLabel;
 struct ControlRow;
 class DirectoryList;
@@ -33,6 +35,7 @@ class EntryField;
 class FileList;
 class GroupBox;
 class ImageBox;
+class InputGate;
 class PushButton;
 class ReadOnlyField;
 class StatusLine;
@@ -50,6 +53,8 @@ struct FormEnvironment {
     std::string startDirectory;
     // Ends the program (END).
     std::function<void()> quit;
+    // SIGTERM and SIGINT end the program as closing the window does.
+    bool endOnSignals = false;
 };
 
 // The real system: this machine's file system and volumes, modal dialogs, the
@@ -63,6 +68,8 @@ public:
     ~TFormTFHRNFMENU() override;
 
     const core::SharedState& sharedState() const { return state_; }
+    // Whether a batch is running: the window then takes no input but a stop.
+    bool batchRunning() const;
 
     // Activation, the note panel and the end.
     void FormActivate();
@@ -96,6 +103,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The core's messages, shown as the window's dialogs.
@@ -108,6 +116,8 @@ private:
         TFormTFHRNFMENU& form_;
     };
 
+    enum class DuringBatch { Dropped, Runs };
+
     void createControls();
     QWidget* createControl(const ControlRow& entry, QWidget* parent);
     QWidget* newControl(const ControlRow& entry, QWidget* parent);
@@ -119,15 +129,23 @@ private:
     void setUpTabOrder();
     void connectHandlers();
     template <class Sender, class Signal>
-    void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)());
+    void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(),
+              DuringBatch duringBatch = DuringBatch::Dropped);
 
     // Runs a handler; an exception it lets out ends it and is reported here,
-    // so that none reaches the event loop.
-    void handle(const std::function<void()>& handler);
+    // so that none reaches the event loop. While a batch runs, only the
+    // handlers that stop it run.
+    void handle(const std::function<void()>& handler, DuringBatch duringBatch = DuringBatch::Dropped);
+    // Runs `work` as a batch off the window's thread on a copy of the folder's
+    // listing; `done` runs once the folder has taken the copy back.
+    void startBatch(std::function<core::RenameReport(core::Services, core::DirectoryListing&)> work,
+                    std::function<void(const core::RenameReport&)> done);
+    // Stops the running batch after the file in hand, then ends the program.
+    void endAfterBatch();
     void showMessage(std::string_view text);
     void showErrorReport(const QString& message);
     void setStatus(const QString& text);
-    core::Services services(core::BatchProgress* progress = nullptr);
+    core::Services services();
     void escape();
     void showFolderFields();
     void applyGuard();
@@ -142,6 +160,9 @@ private:
     Messages messages_{*this};
     core::SharedState state_;
     Folder folder_;
+    std::unique_ptr<BatchRunner> batches_;
+    InputGate* inputGate_ = nullptr;
+    bool endAfterBatch_ = false;
     bool shownOnce_ = false;
     WindowPlacement placement_{*this};
 

@@ -149,14 +149,16 @@ void TFormTFHRNFMENU::MaskEdit1Exit() {
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
     ButtonCANCELHEADER->hide();
     ButtonSTARTRENAME->hide();
-    StatusProgress progress(*StatusBar1);
-    const core::RenameReport report = folder_.run([this, &progress](core::DirectoryListing& listing) {
-        return core::PrefixAll(services(&progress), listing, state_.Header);
-    });
-    MaskEdit1->hide();
-    ButtonFILEHEADER->show();
-    checkReread(report);
-    setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
+    startBatch(
+        [header = state_.Header](core::Services services, core::DirectoryListing& listing) {
+            return core::PrefixAll(services, listing, header);
+        },
+        [this](const core::RenameReport& report) {
+            MaskEdit1->hide();
+            ButtonFILEHEADER->show();
+            checkReread(report);
+            setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
+        });
 }
 
 void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
@@ -201,26 +203,29 @@ void TFormTFHRNFMENU::MaskEdit4Exit() {
 }
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
-    StatusProgress progress(*StatusBar1);
-    const core::RenameReport report = folder_.run([this, &progress](core::DirectoryListing& listing) {
-        return core::ReplaceFirstInAll(services(&progress), listing, state_.FindWord, state_.ReplaceWord);
-    });
-    Image3->hide();
-    MaskEdit4->hide();
-    ButtonSTARTAMENDHEAD->hide();
-    GroupBox3->hide();
-    // The folder as the run left it, as a directory change shows it: the
-    // directory and count fields refilled, the guard deciding on the two
-    // batch buttons again; a directory that has become unreadable is
-    // reported once. Renaming files changed no sub-directory: the directory
-    // list stays as it is.
-    showFolderFields();
-    if (report.reread.ok())
-        applyGuard();
-    else
-        checkReread(report);
-    if (folder_.listed()) ButtonAMENDHEADER->show();
-    setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
+    startBatch(
+        [word = state_.FindWord, replacement = state_.ReplaceWord](core::Services services,
+                                                                   core::DirectoryListing& listing) {
+            return core::ReplaceFirstInAll(services, listing, word, replacement);
+        },
+        [this](const core::RenameReport& report) {
+            Image3->hide();
+            MaskEdit4->hide();
+            ButtonSTARTAMENDHEAD->hide();
+            GroupBox3->hide();
+            // The folder as the run left it, as a directory change shows it:
+            // the directory and count fields refilled, the guard deciding on
+            // the two batch buttons again; a directory that has become
+            // unreadable is reported once. Renaming files changed no
+            // sub-directory: the directory list stays as it is.
+            showFolderFields();
+            if (report.reread.ok())
+                applyGuard();
+            else
+                checkReread(report);
+            if (folder_.listed()) ButtonAMENDHEADER->show();
+            setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
+        });
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {

@@ -127,10 +127,12 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // START RENAME; returns once the file list has painted the re-read list.
+    // START RENAME; returns once the batch has ended and the file list has
+    // painted the re-read list.
     void startRename() {
         const int before = fileListPaints_.paints();
         Find<QAbstractButton>("ButtonSTARTRENAME").click();
+        while (form_.batchRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         fileListPaints_.waitForPaint(before);
     }
 

@@ -158,6 +158,7 @@ void FormTest::click(const char* name) {
     QWidget* target = control(name);
     ASSERT_TRUE(target->isVisible()) << name << " is not there to be clicked";
     QTest::mouseClick(target, Qt::LeftButton);
+    waitForBatch();
 }
 
 void FormTest::type(const char* name, const QString& text) {
@@ -175,6 +176,11 @@ void FormTest::pressKey(int key) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, static_cast<Qt::Key>(key));
+    waitForBatch();
+}
+
+void FormTest::waitForBatch() {
+    while (form_->batchRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 void FormTest::openDirectory(const std::string& path) {

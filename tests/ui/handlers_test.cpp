@@ -926,6 +926,22 @@ TEST_F(FormTest, EscapeInTheHeaderFieldCommitsItBeforeTheCancel) {
 
 // ---- Progress of long batches ------------------------------------------------------
 
+// Records the texts the status line paints, on the window's thread.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(ui::StatusLine& line) : line_(line) { line.installEventFilter(this); }
+    std::vector<QString> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &line_ && event->type() == QEvent::Paint) texts.push_back(line_.text());
+        return false;
+    }
+
+private:
+    ui::StatusLine& line_;
+};
+
 TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     const std::string pics = volumeA() + "/pics";
     std::vector<std::string> names;
@@ -933,26 +949,97 @@ TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     makeFiles(pics, names);
     // Each rename takes at least 30 ms: the run lasts longer than a second.
     test::FaultyFileSystem slow;
-    std::vector<QString> seen;
     slow.inject({.call = test::FaultyFileSystem::Call::RenameNoReplace,
                  .match = "",
                  .error = 0,  // the rename itself goes through
-                 .before = [&] {
-                     std::this_thread::sleep_for(30ms);
-                     seen.push_back(status());
-                 }});
+                 .before = [] { std::this_thread::sleep_for(30ms); }});
     openForm(pics, nullptr, &slow);
+    PaintedTexts painted(*control<ui::StatusLine>("StatusBar1"));
     CommitHeader(*this);
     click("ButtonSTARTRENAME");
 
     const QRegularExpression progress("^Renaming (\\d+) of 30 \\.\\.\\.$");
     std::vector<int> counts;
-    for (const QString& text : seen)
+    for (const QString& text : painted.texts)
         if (const auto match = progress.match(text); match.hasMatch()) counts.push_back(match.captured(1).toInt());
     ASSERT_FALSE(counts.empty()) << "no progress shown during the run";
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
     EXPECT_EQ(status(), "Adding file header done");
 }
+
+// ---- While a batch runs ------------------------------------------------------------
+
+// "a.txt" cannot take the header: "H_a.txt" is there already. Its dialog
+// comes up while the batch waits, the window's own thread free.
+class DuringABatch : public FormTest {
+protected:
+    void SetUp() override {
+        makeFiles(dir, {"a.txt", "b.txt", "c.txt", "H_a.txt"});
+        openForm(dir);
+        OpenHeader(*this);
+        type("MaskEdit1", "H_");
+        pressKey(Qt::Key_Return);
+    }
+    // Runs the batch; `meanwhile` runs while the first dialog is up.
+    void runWhileTheDialogIsUp(const Steps& meanwhile) {
+        dialogs.whileShown = [&, done = false](const ShownDialog&) mutable {
+            if (std::exchange(done, true)) return;
+            ASSERT_TRUE(form().batchRunning());
+            meanwhile(*this);
+        };
+        click("ButtonSTARTRENAME");
+    }
+    const std::string dir = volumeA() + "/files";
+};
+
+TEST_F(DuringABatch, ClicksAndKeysDoNothingThenOrAfterwards) {
+    runWhileTheDialogIsUp([](FormTest& t) {
+        auto* list = t.control<ui::FileList>("FileListBox1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QTest::mouseClick(t.control("ButtonAMENDHEADER"), Qt::LeftButton);
+        QTest::keyClick(t.control("DirectoryListBox1"), Qt::Key_F1);
+        QTest::keyClick(t.control("DirectoryListBox1"), Qt::Key_Up);
+    });
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("a.txt cannot be renamed")});
+    EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.txt", "H_b.txt", "H_c.txt", "H_H_a.txt"}));
+    EXPECT_EQ(status(), "Adding file header done");
+    for (const char* name : {"GroupBox2", "GroupBox3", "GroupBox4"}) EXPECT_FALSE(shown(name)) << name;
+    EXPECT_EQ(listedDirectory(), dir);
+    EXPECT_EQ(control<ui::FileList>("FileListBox1")->fileName(), "");
+    // Afterwards the window answers again.
+    clickFile("H_b.txt");
+    EXPECT_TRUE(shown("GroupBox2"));
+}
+
+// Esc, END and the window's close button stop the batch after the file in
+// hand; END and the close button then end the program.
+struct StopCase {
+    const char* what;
+    Steps stop;
+    int quitRequests;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.what; }
+
+class StoppingABatch : public DuringABatch, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppingABatch, FinishesTheFileInHandAndRenamesNoMore) {
+    runWhileTheDialogIsUp(GetParam().stop);
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("a.txt cannot be renamed")});
+    EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "H_a.txt"}));
+    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(quitRequests, GetParam().quitRequests);
+    EXPECT_TRUE(shown("ButtonFILEHEADER"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoppingABatch,
+    ::testing::Values(StopCase{"Escape", [](FormTest& t) { QTest::keyClick(&t.form(), Qt::Key_Escape); }, 0},
+                      StopCase{"End", [](FormTest& t) { QTest::mouseClick(t.control("ButtonEXIT"), Qt::LeftButton); },
+                               1},
+                      StopCase{"CloseButton", [](FormTest& t) { t.form().close(); }, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond) {
     ui::StatusLine line(nullptr);
