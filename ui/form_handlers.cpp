@@ -2,7 +2,6 @@
 // header to every file, amending a word in every file name, and renaming
 // one file.
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <cstring>
 
@@ -36,8 +35,11 @@ QWidget* NextTabStop(QWidget& from, const QWidget& window) {
 // Gives `button`, just shown, the focus when the focus has stayed within
 // its panel: Enter in the field before it then goes on to press it. A
 // field left for another part of the window keeps the focus where it went.
+// The window's own focus is asked, not the application's: while a dialog
+// the field raised is up, or just after, the window is not the active one,
+// and it gives the focus back to this button when it is again.
 void FocusWithinPanel(PushButton& button) {
-    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* focus = button.window()->focusWidget();
     if (focus != nullptr && button.parentWidget()->isAncestorOf(focus)) button.setFocus(Qt::OtherFocusReason);
 }
 

@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
+#include "ui/platform/window_dialogs.h"
 
 namespace test {
 namespace {
@@ -842,6 +846,57 @@ TEST_F(ChangePanel, EnterThenEnterAgainRenames) {
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0002.JPG", "beach.JPG"}));
     EXPECT_EQ(status(), "Rename file done");
 }
+
+// Answers the next `count` message boxes with Enter, as the user does, each
+// once it is up.
+void AnswerBoxesWithEnter(int count) {
+    if (count == 0) return;
+    QTimer::singleShot(0, [count] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return AnswerBoxesWithEnter(count);  // not up yet
+        QTest::keyClick(box, Qt::Key_Return);
+        AnswerBoxesWithEnter(count - 1);
+    });
+}
+
+// Enter in the field, Enter on each dialog that comes, Enter again: the
+// file is renamed, with the real dialogs and the window's activation after
+// them.
+struct EnterEnterCase {
+    const char* what;
+    const char* typed;
+    int dialogs;
+    const char* renamedTo;
+};
+void PrintTo(const EnterEnterCase& c, std::ostream* out) { *out << c.what; }
+
+class EnterEnterAfterDialogs : public FormTest, public ::testing::WithParamInterface<EnterEnterCase> {};
+
+TEST_P(EnterEnterAfterDialogs, Renames) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    ui::ModalDialogs real;
+    openForm(pics, &real);
+    clickFile("IMG_0001.JPG");
+    type("MaskEdit2", GetParam().typed);
+    AnswerBoxesWithEnter(GetParam().dialogs);
+    pressKey(Qt::Key_Return);
+    // The window manager gives the window back its focus once the dialog has gone.
+    if (!form().isActiveWindow()) form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    EXPECT_EQ(focusName(), "ButtonCONFIRMCHANGE");
+    pressKey(Qt::Key_Return);
+
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{GetParam().renamedTo, "IMG_0002.JPG"}));
+    EXPECT_EQ(status(), "Rename file done");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EnterEnterAfterDialogs,
+                         ::testing::Values(EnterEnterCase{"TrailingDot", "beach.", 1, "beach.JPG"},
+                                           EnterEnterCase{"TrailingSpace", "beach ", 1, "beach.JPG"},
+                                           EnterEnterCase{"NewExtension", "beach.png", 1, "beach.png"},
+                                           EnterEnterCase{"DotThenSpace", "beach .", 2, "beach.JPG"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FormTest, AmendEnterThenEnterAgainRenames) {
     const std::string pics = volumeA() + "/pics";
