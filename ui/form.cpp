@@ -450,6 +450,7 @@ void TFormTFHRNFMENU::startBatch(std::function<core::RenameReport(core::Services
                         folder_.takeBack(std::move(renamed), report);
                         inputGate_->open();
                         handle([&] { done(report); });
+                        emit batchEnded();
                         if (endAfterBatch_) env_.quit();
                     });
 }

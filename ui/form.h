@@ -100,6 +100,10 @@ public:
     void ButtonCONFIRMCHANGEClick();
     void ButtonCANCELCHANGEClick();
 
+signals:
+    // A batch has ended, and the window shows its outcome.
+    void batchEnded();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
@@ -131,8 +132,10 @@ public:
     // painted the re-read list.
     void startRename() {
         const int before = fileListPaints_.paints();
+        QEventLoop ended;
+        QObject::connect(&form_, &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
         Find<QAbstractButton>("ButtonSTARTRENAME").click();
-        while (form_.batchRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (form_.batchRunning()) ended.exec();
         fileListPaints_.waitForPaint(before);
     }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -180,7 +181,10 @@ void FormTest::pressKey(int key) {
 }
 
 void FormTest::waitForBatch() {
-    while (form_->batchRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!form_->batchRunning()) return;
+    QEventLoop ended;
+    QObject::connect(form_.get(), &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
+    ended.exec();
 }
 
 void FormTest::openDirectory(const std::string& path) {
