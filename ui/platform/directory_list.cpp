@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/platform/byte_text.h"
+#include "ui/platform/list_rows.h"
 
 namespace ui {
 namespace {
@@ -16,12 +17,11 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kDepthRole = Qt::UserRole + 1;
 constexpr int kIndent = 12;
-constexpr int kItemHeight = 16;
 
 // A folder, drawn here: asking the desktop's icon theme for its folder icons
 // loads every image plug-in at start-up, for two 16-pixel pictures.
 QIcon FolderIcon(bool open) {
-    QPixmap pixmap(kItemHeight, kItemHeight);
+    QPixmap pixmap(kListRowHeight, kListRowHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setPen(QColor(0x80, 0x60, 0x00));
@@ -47,7 +47,7 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QSize base = QStyledItemDelegate::sizeHint(option, index);
-        return {base.width() + kIndent * index.data(kDepthRole).toInt(), kItemHeight};
+        return {base.width() + kIndent * index.data(kDepthRole).toInt(), kListRowHeight};
     }
 };
 

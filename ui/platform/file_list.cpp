@@ -4,11 +4,10 @@
 #include <QStyledItemDelegate>
 
 #include "ui/platform/byte_text.h"
+#include "ui/platform/list_rows.h"
 
 namespace ui {
 namespace {
-
-constexpr int kItemHeight = 16;
 
 // Every entry is one line as wide as the list: a name longer than that is
 // cut at its start, so that its end (the picture number, the extension)
@@ -16,7 +15,7 @@ constexpr int kItemHeight = 16;
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, kItemHeight}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, kListRowHeight}; }
 };
 
 }  // namespace
