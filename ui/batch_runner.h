@@ -3,7 +3,8 @@
 // window goes on painting and answering the window manager. The batch works
 // on its own copy of the listing; its progress goes to the status line, and
 // each of its messages is shown by the window, one at a time, while the
-// batch waits for it to be closed.
+// batch waits for it to be closed. Its message dialog is the window's one
+// way to show the core's messages, from either thread.
 
 #include <QObject>
 #include <condition_variable>
@@ -33,6 +34,9 @@ public:
     ~BatchRunner() override;
 
     bool running() const { return running_; }
+    // Shows the core's messages as the window's dialogs, from the window's
+    // thread or the batch's.
+    core::MessageDialog& dialog() { return dialog_; }
     // Runs `work` on `listing` on a thread of its own; `finished` runs on
     // the window's thread once it has ended. One batch at a time.
     void start(core::DirectoryListing listing, Work work, Finished finished);
@@ -40,7 +44,8 @@ public:
     void stop() { worker_.request_stop(); }
 
 private:
-    // The batch's messages, handed to the window's thread.
+    // Messages of the batch are handed to the window's thread; those of the
+    // window's thread are shown at once.
     class WorkerDialog final : public core::MessageDialog {
     public:
         explicit WorkerDialog(BatchRunner& runner) : runner_(runner) {}

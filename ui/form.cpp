@@ -168,8 +168,6 @@ void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringBatch d
     }
 }
 
-void TFormTFHRNFMENU::Messages::show(std::string_view text) { form_.showMessage(text); }
-
 // The window gets the focus back when a dialog closes, and that is an
 // activation: it runs here, before the handler that showed the dialog goes
 // on, never later from the window system's own activation event.
@@ -187,7 +185,7 @@ void TFormTFHRNFMENU::showErrorReport(const QString& message) {
 
 void TFormTFHRNFMENU::setStatus(const QString& text) { StatusBar1->setStatus(text); }
 
-core::Services TFormTFHRNFMENU::services() { return core::Services{env_.fs, messages_}; }
+core::Services TFormTFHRNFMENU::services() { return core::Services{env_.fs, batches_->dialog()}; }
 
 void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -13,7 +13,6 @@
 
 #include "core/directory_listing.h"
 #include "core/file_system.h"
-#include "core/message_dialog.h"
 #include "core/shared_state.h"
 #include "ui/folder.h"
 #include "ui/platform/volumes.h"
@@ -110,16 +109,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The core's messages, shown as the window's dialogs.
-    class Messages : public core::MessageDialog {
-    public:
-        explicit Messages(TFormTFHRNFMENU& form) : form_(form) {}
-        void show(std::string_view text) override;
-
-    private:
-        TFormTFHRNFMENU& form_;
-    };
-
     enum class DuringBatch { Dropped, Runs };
 
     void createControls();
@@ -149,6 +138,8 @@ private:
     void showMessage(std::string_view text);
     void showErrorReport(const QString& message);
     void setStatus(const QString& text);
+    // The core's services on the window's thread; its messages are the
+    // window's dialogs.
     core::Services services();
     void escape();
     void showFolderFields();
@@ -161,7 +152,6 @@ private:
     void showNotePanel();
 
     FormEnvironment env_;
-    Messages messages_{*this};
     core::SharedState state_;
     Folder folder_;
     std::unique_ptr<BatchRunner> batches_;

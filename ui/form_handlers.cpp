@@ -7,6 +7,7 @@
 
 #include "core/batch_rename.h"
 #include "core/single_rename.h"
+#include "ui/batch_runner.h"
 #include "ui/form.h"
 #include "ui/platform/byte_text.h"
 #include "ui/platform/directory_list.h"
@@ -269,7 +270,7 @@ void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath) {
 }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
-    switch (core::NormalizeNewName(state_, messages_, MaskEdit2->bytes())) {
+    switch (core::NormalizeNewName(state_, batches_->dialog(), MaskEdit2->bytes())) {
         case core::NameOutcome::NameEmpty:
             break;
         case core::NameOutcome::ExtensionAppended:

@@ -796,8 +796,7 @@ TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
 class ReadOnlyCard : public FormTest {
 protected:
     static void SetUpTestSuite() {
-        const char* tmp = std::getenv("TEST_TMPDIR");
-        const std::string parent = std::string(tmp && *tmp ? tmp : "/tmp") + "/read-only-card";
+        const std::string parent = (testTempDir() / "read-only-card").string();
         std::filesystem::remove_all(parent);
         std::filesystem::create_directories(parent);
         card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat, parent, 40);
