@@ -6,14 +6,15 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/directory_listing.h"
 #include "core/file_system.h"
-#include "core/message_dialog.h"
 #include "core/shared_state.h"
+#include "ui/folder.h"
 #include "ui/platform/volumes.h"
 #include "ui/platform/window_placement.h"
 
@@ -24,6 +25,7 @@ class QPlainTextEdit;
 
 namespace ui {
 
+class BatchRunner;
 class ClickableLabel;
 struct ControlRow;
 class DirectoryList;
@@ -32,6 +34,7 @@ class EntryField;
 class FileList;
 class GroupBox;
 class ImageBox;
+class InputGate;
 class PushButton;
 class ReadOnlyField;
 class StatusLine;
@@ -49,6 +52,8 @@ struct FormEnvironment {
     std::string startDirectory;
     // Ends the program (END).
     std::function<void()> quit;
+    // SIGTERM and SIGINT end the program as closing the window does.
+    bool endOnSignals = false;
 };
 
 // The real system: this machine's file system and volumes, modal dialogs, the
@@ -62,6 +67,8 @@ public:
     ~TFormTFHRNFMENU() override;
 
     const core::SharedState& sharedState() const { return state_; }
+    // Whether a batch is running: the window then takes no input but a stop.
+    bool batchRunning() const;
 
     // Activation, the note panel and the end.
     void FormActivate();
@@ -72,7 +79,7 @@ public:
 
     // Directory selection and the header panel.
     void DriveComboBox1Change();
-    void DirectoryListBox1Change();
+    void DirectoryListBox1Change(const std::string& directory);
     void ButtonFILEHEADERClick();
     bool MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key);
     void MaskEdit1Exit();
@@ -92,20 +99,17 @@ public:
     void ButtonCONFIRMCHANGEClick();
     void ButtonCANCELCHANGEClick();
 
+signals:
+    // A batch has ended, and the window shows its outcome.
+    void batchEnded();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The core's messages, shown as the window's dialogs.
-    class Messages : public core::MessageDialog {
-    public:
-        explicit Messages(TFormTFHRNFMENU& form) : form_(form) {}
-        void show(std::string_view text) override;
-
-    private:
-        TFormTFHRNFMENU& form_;
-    };
+    enum class DuringBatch { Dropped, Runs };
 
     void createControls();
     QWidget* createControl(const ControlRow& entry, QWidget* parent);
@@ -118,16 +122,28 @@ private:
     void setUpTabOrder();
     void connectHandlers();
     template <class Sender, class Signal>
-    void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)());
+    void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(),
+              DuringBatch duringBatch = DuringBatch::Dropped);
 
     // Runs a handler; an exception it lets out ends it and is reported here,
-    // so that none reaches the event loop.
-    void handle(void (TFormTFHRNFMENU::*handler)());
+    // so that none reaches the event loop. While a batch runs, only the
+    // handlers that stop it run.
+    void handle(const std::function<void()>& handler, DuringBatch duringBatch = DuringBatch::Dropped);
+    // Runs `work` as a batch off the window's thread on a copy of the folder's
+    // listing; `done` runs once the folder has taken the copy back.
+    void startBatch(std::function<core::RenameReport(core::Services, core::DirectoryListing&)> work,
+                    std::function<void(const core::RenameReport&)> done);
+    // Stops the running batch after the file in hand, then ends the program.
+    void endAfterBatch();
     void showMessage(std::string_view text);
     void showErrorReport(const QString& message);
     void setStatus(const QString& text);
-    core::Services services(core::BatchProgress* progress = nullptr);
+    // The core's services on the window's thread; its messages are the
+    // window's dialogs.
+    core::Services services();
     void escape();
+    void showFolderFields();
+    void applyGuard();
     void offerBatchesOnlyIfListed();
     void reportUnreadableDirectory(const std::string& directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
@@ -137,9 +153,11 @@ private:
     int layOut(int layoutHeight);
 
     FormEnvironment env_;
-    Messages messages_{*this};
     core::SharedState state_;
-    VolumeDirectories volumes_;
+    Folder folder_;
+    std::unique_ptr<BatchRunner> batches_;
+    InputGate* inputGate_ = nullptr;
+    bool endAfterBatch_ = false;
     bool shownOnce_ = false;
     WindowPlacement placement_{*this, [this](int layoutHeight) { return layOut(layoutHeight); }};
 

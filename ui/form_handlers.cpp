@@ -2,12 +2,12 @@
 // header to every file, amending a word in every file name, and renaming
 // one file.
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <cstring>
 
 #include "core/batch_rename.h"
 #include "core/single_rename.h"
+#include "ui/batch_runner.h"
 #include "ui/form.h"
 #include "ui/platform/byte_text.h"
 #include "ui/platform/directory_list.h"
@@ -36,8 +36,11 @@ QWidget* NextTabStop(QWidget& from, const QWidget& window) {
 // Gives `button`, just shown, the focus when the focus has stayed within
 // its panel: Enter in the field before it then goes on to press it. A
 // field left for another part of the window keeps the focus where it went.
+// The window's own focus is asked, not the application's: while a dialog
+// the field raised is up, or just after, the window is not the active one,
+// and it gives the focus back to this button when it is again.
 void FocusWithinPanel(PushButton& button) {
-    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* focus = button.window()->focusWidget();
     if (focus != nullptr && button.parentWidget()->isAncestorOf(focus)) button.setFocus(Qt::OtherFocusReason);
 }
 
@@ -56,31 +59,37 @@ bool CutShort(const core::RenameReport& report) {
 void TFormTFHRNFMENU::DriveComboBox1Change() {
     const int drive = DriveComboBox1->drive();
     if (drive < 0) return;
-    // Raises the directory list's change event, which reads the new
-    // directory before this handler goes on.
-    DirectoryListBox1->setDrive(static_cast<std::size_t>(drive));
-    Edit1->setBytes(FileListBox1->directory());
+    const auto volume = static_cast<std::size_t>(drive);
+    if (folder_.drive() == volume) return;  // the same volume again is no change
+    DirectoryListBox1Change(folder_.driveDirectory(volume));
     setStatus("Please choose directory");
 }
 
 // Opening a directory is all or nothing: one that cannot be entered or read
-// is reported, and the lists, the fields, the drive and the current
-// directory all stay on the directory the file list had.
-void TFormTFHRNFMENU::DirectoryListBox1Change() {
-    const std::string wanted = DirectoryListBox1->directory();
-    const core::Result read = FileListBox1->setDirectory(wanted);
-    Edit1->setBytes(FileListBox1->directory());
-    Edit2->setText(QString::number(FileListBox1->listing().Count()));
+// is reported, and the window stays on the folder it had.
+void TFormTFHRNFMENU::DirectoryListBox1Change(const std::string& directory) {
+    const core::Result read = folder_.open(directory);
+    DirectoryListBox1->showFolder();
+    DriveComboBox1->showFolder();
+    showFolderFields();
     if (!read.ok()) {
-        DirectoryListBox1->showDirectory(FileListBox1->directory());
-        DriveComboBox1->showVolumeOf(FileListBox1->directory());
         offerBatchesOnlyIfListed();
-        reportUnreadableDirectory(wanted, read);
+        reportUnreadableDirectory(directory, read);
         return;
     }
+    applyGuard();
+}
+
+// The directory and count fields of the header panel.
+void TFormTFHRNFMENU::showFolderFields() {
+    Edit1->setBytes(folder_.directory());
+    Edit2->setText(QString::number(folder_.count()));
+}
+
+// Renaming a whole directory of program files by group would break them.
+void TFormTFHRNFMENU::applyGuard() {
     Image3->hide();
-    // Renaming a whole directory of program files by group would break them.
-    const bool programFiles = core::HasProgramFiles(FileListBox1->listing());
+    const bool programFiles = folder_.holdsProgramFiles();
     if (programFiles)
         setStatus("There are exe or com files in this directory and not suitable for renaming by group.");
     else
@@ -92,7 +101,7 @@ void TFormTFHRNFMENU::DirectoryListBox1Change() {
 // A batch works on the names the file list shows; when they could not be
 // read, no batch is offered until a directory has been read.
 void TFormTFHRNFMENU::offerBatchesOnlyIfListed() {
-    if (FileListBox1->listed()) return;
+    if (folder_.listed()) return;
     ButtonFILEHEADER->hide();
     ButtonAMENDHEADER->hide();
 }
@@ -107,7 +116,7 @@ void TFormTFHRNFMENU::reportUnreadableDirectory(const std::string& directory, co
 void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
     if (report.reread.ok()) return;
     offerBatchesOnlyIfListed();
-    reportUnreadableDirectory(FileListBox1->directory(), report.reread);
+    reportUnreadableDirectory(folder_.directory(), report.reread);
 }
 
 // ---- Header panel ---------------------------------------------------------
@@ -143,14 +152,16 @@ void TFormTFHRNFMENU::MaskEdit1Exit() {
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
     ButtonCANCELHEADER->hide();
     ButtonSTARTRENAME->hide();
-    StatusProgress progress(*StatusBar1);
-    const core::RenameReport report = FileListBox1->changeListing([this, &progress](core::DirectoryListing& listing) {
-        return core::PrefixAll(services(&progress), listing, state_.Header);
-    });
-    MaskEdit1->hide();
-    ButtonFILEHEADER->show();
-    checkReread(report);
-    setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
+    startBatch(
+        [header = state_.Header](core::Services services, core::DirectoryListing& listing) {
+            return core::PrefixAll(services, listing, header);
+        },
+        [this](const core::RenameReport& report) {
+            MaskEdit1->hide();
+            ButtonFILEHEADER->show();
+            checkReread(report);
+            setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
+        });
 }
 
 void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
@@ -167,8 +178,8 @@ void TFormTFHRNFMENU::ButtonAMENDHEADERClick() {
     Image3->hide();
     ButtonAMENDHEADER->hide();
     GroupBox3->show();
-    Edit4->setBytes(FileListBox1->directory());
-    Edit5->setText(QString::number(FileListBox1->listing().Count()));
+    Edit4->setBytes(folder_.directory());
+    Edit5->setText(QString::number(folder_.count()));
     MaskEdit3->setFocus();
 }
 
@@ -178,7 +189,7 @@ void TFormTFHRNFMENU::MaskEdit3Exit() {
         setStatus("Empty word will not be operated");
         return;
     }
-    if (core::FindWordMissing(FileListBox1->listing(), state_.FindWord)) {
+    if (core::FindWordMissing(folder_.listing(), state_.FindWord)) {
         showMessage("The word cannot be found in one or more file names of this directory");
         return;
     }
@@ -195,21 +206,29 @@ void TFormTFHRNFMENU::MaskEdit4Exit() {
 }
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
-    StatusProgress progress(*StatusBar1);
-    const core::RenameReport report = FileListBox1->changeListing([this, &progress](core::DirectoryListing& listing) {
-        return core::ReplaceFirstInAll(services(&progress), listing, state_.FindWord, state_.ReplaceWord);
-    });
-    Image3->hide();
-    MaskEdit4->hide();
-    ButtonSTARTAMENDHEAD->hide();
-    GroupBox3->hide();
-    // Re-reading through the directory list runs its change handler in full:
-    // the directory and count fields are refilled and the guard decides on
-    // the two batch buttons again.
-    // A directory that has become unreadable is reported there, once.
-    DirectoryListBox1->reread();
-    if (FileListBox1->listed()) ButtonAMENDHEADER->show();
-    setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
+    startBatch(
+        [word = state_.FindWord, replacement = state_.ReplaceWord](core::Services services,
+                                                                   core::DirectoryListing& listing) {
+            return core::ReplaceFirstInAll(services, listing, word, replacement);
+        },
+        [this](const core::RenameReport& report) {
+            Image3->hide();
+            MaskEdit4->hide();
+            ButtonSTARTAMENDHEAD->hide();
+            GroupBox3->hide();
+            // The folder as the run left it, as a directory change shows it:
+            // the directory and count fields refilled, the guard deciding on
+            // the two batch buttons again; a directory that has become
+            // unreadable is reported once. Renaming files changed no
+            // sub-directory: the directory list stays as it is.
+            showFolderFields();
+            if (report.reread.ok())
+                applyGuard();
+            else
+                checkReread(report);
+            if (folder_.listed()) ButtonAMENDHEADER->show();
+            setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
+        });
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
@@ -251,7 +270,7 @@ void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath) {
 }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
-    switch (core::NormalizeNewName(state_, messages_, MaskEdit2->bytes())) {
+    switch (core::NormalizeNewName(state_, batches_->dialog(), MaskEdit2->bytes())) {
         case core::NameOutcome::NameEmpty:
             break;
         case core::NameOutcome::ExtensionAppended:
@@ -275,11 +294,12 @@ void TFormTFHRNFMENU::offerConfirm() {
 }
 
 void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
-    const core::RenameReport report = FileListBox1->changeListing(
+    const core::RenameReport report = folder_.run(
         [this](core::DirectoryListing& listing) { return core::ConfirmRename(services(), state_, listing); });
     ButtonCONFIRMCHANGE->hide();
     GroupBox2->hide();
     checkReread(report);
+    // A name that may not have reached the volume is no rename done.
     setStatus(report.failed == 0 && report.flushed.ok() ? "Rename file done" : "Rename file failed");
 }
 

@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
@@ -127,14 +128,18 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // START RENAME; returns once the file list has painted the re-read list.
+    // START RENAME; returns once the batch has ended and the file list has
+    // painted the re-read list.
     void startRename() {
         const int before = fileListPaints_.paints();
+        QEventLoop ended;
+        QObject::connect(&form_, &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
         Find<QAbstractButton>("ButtonSTARTRENAME").click();
+        if (form_.batchRunning()) ended.exec();
         fileListPaints_.waitForPaint(before);
     }
 
-    std::size_t listed() const { return files_.listing().Count(); }
+    std::size_t listed() const { return static_cast<std::size_t>(files_.model()->rowCount()); }
 
 private:
     template <class Control>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <ostream>
 
 #include "core/file_system.h"
+#include "ui/platform/byte_text.h"
 #include "ui/platform/design_font.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"
@@ -19,17 +21,12 @@
 namespace test {
 namespace {
 
-std::filesystem::path TestTempDir() {
-    const char* base = std::getenv("TEST_TMPDIR");
-    return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-}
-
 // Qt's offscreen screen is 800 x 800 unless told otherwise; the window was
 // designed for a screen 600 high, where every control keeps its base values.
 void UseDesignScreen() {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
-    std::filesystem::create_directories(TestTempDir());
-    const std::filesystem::path config = TestTempDir() / "offscreen-800x600.json";
+    std::filesystem::create_directories(FormTest::testTempDir());
+    const std::filesystem::path config = FormTest::testTempDir() / "offscreen-800x600.json";
     std::ofstream(config) << R"({"screens": [{"name": "design", "x": 0, "y": 0, "width": 800, "height": 600,
                                  "logicalDpi": 96, "logicalBaseDpi": 96}]})";
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
@@ -48,7 +45,7 @@ QApplication& Application() {
 }
 
 std::filesystem::path ScratchRoot() {
-    std::filesystem::path root = TestTempDir();
+    std::filesystem::path root = FormTest::testTempDir();
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     root /= std::string(test->test_suite_name()) + "." + test->name();
     std::filesystem::remove_all(root);
@@ -72,6 +69,11 @@ void WriteFile(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::filesystem::path FormTest::testTempDir() {
+    const char* base = std::getenv("TEST_TMPDIR");
+    return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+}
 
 void PrintTo(const ShownDialog& dialog, std::ostream* out) {
     *out << (dialog.kind == ShownDialog::Kind::Message ? "Message(\"" : "ErrorReport(\"") << dialog.text.toStdString()
@@ -157,6 +159,7 @@ void FormTest::click(const char* name) {
     QWidget* target = control(name);
     ASSERT_TRUE(target->isVisible()) << name << " is not there to be clicked";
     QTest::mouseClick(target, Qt::LeftButton);
+    waitForBatch();
 }
 
 void FormTest::type(const char* name, const QString& text) {
@@ -174,6 +177,14 @@ void FormTest::pressKey(int key) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, static_cast<Qt::Key>(key));
+    waitForBatch();
+}
+
+void FormTest::waitForBatch() {
+    if (!form_->batchRunning()) return;
+    QEventLoop ended;
+    QObject::connect(form_.get(), &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
+    ended.exec();
 }
 
 void FormTest::openDirectory(const std::string& path) {
@@ -195,10 +206,10 @@ void FormTest::chooseDrive(int index) {
 
 void FormTest::clickFile(const std::string& name) {
     auto* list = control<ui::FileList>("FileListBox1");
-    const auto& names = list->listing().Names;
-    for (std::size_t row = 0; row < names.size(); ++row) {
-        if (names[row] != name) continue;
-        const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
+    const QString shown = ui::DisplayText(name);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data().toString() != shown) continue;
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         return;

@@ -52,6 +52,9 @@ public:
     FormTest();
     ~FormTest() override;
 
+    // The tests' own temporary directory (TEST_TMPDIR, else the system's),
+    // where each test makes its scratch area.
+    static std::filesystem::path testTempDir();
     // Two volumes, each a directory of the scratch area.
     std::string volumeA() const { return (root_ / "volA").string(); }
     std::string volumeB() const { return (root_ / "volB").string(); }
@@ -80,7 +83,8 @@ public:
     QString text(const char* name) const;  // of a field
     QString focusName() const;
 
-    // What a user does, by mouse and keyboard.
+    // What a user does, by mouse and keyboard; each waits for a batch it
+    // started to end.
     void click(const char* name);
     void type(const char* name, const QString& text);  // into the field, which has the focus
     void pressKey(int key);                            // to the focused control
@@ -91,6 +95,9 @@ public:
     std::string listedDirectory() const;
     static std::string currentDirectory();
     std::vector<QString> listedFiles() const;
+
+    // Runs the event loop until no batch runs.
+    void waitForBatch();
 
     RecordingDialogs dialogs;
     int quitRequests = 0;

@@ -5,10 +5,13 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
+#include "ui/platform/window_dialogs.h"
 
 namespace test {
 namespace {
@@ -718,6 +722,58 @@ TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
     EXPECT_EQ(status(), "Replacing word for filename stopped");
 }
 
+// The renames go through, then the directory can no longer be read: the
+// run is not done, and the directory is reported.
+struct RereadCase {
+    const char* what;
+    Steps run;
+    std::set<std::string> after;
+    const char* status;
+};
+void PrintTo(const RereadCase& c, std::ostream* out) { *out << c.what; }
+
+class FailedReread : public FormTest, public ::testing::WithParamInterface<RereadCase> {};
+
+TEST_P(FailedReread, IsReportedAndTheRunIsNotDone) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG"});
+    test::FaultyFileSystem fs;
+    openForm(pics, nullptr, &fs);
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory, .match = "/pics", .error = EIO});
+    GetParam().run(*this);
+
+    EXPECT_EQ(entriesIn(pics), GetParam().after);
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, "Input/output error")});
+    EXPECT_EQ(status(), GetParam().status);
+    ExpectNoBatchOffered(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedReread,
+                         ::testing::Values(RereadCase{"HeaderRun",
+                                                      [](FormTest& t) {
+                                                          CommitHeader(t);
+                                                          t.click("ButtonSTARTRENAME");
+                                                      },
+                                                      {"May01_May01_IMG_0001.JPG"},
+                                                      "Adding file header stopped"},
+                                           RereadCase{"AmendRun",
+                                                      [](FormTest& t) {
+                                                          ReplaceByJun02(t);
+                                                          t.click("ButtonSTARTAMENDHEAD");
+                                                      },
+                                                      {"Jun02_IMG_0001.JPG"},
+                                                      "Replacing word for filename stopped"},
+                                           RereadCase{"SingleRename",
+                                                      [](FormTest& t) {
+                                                          t.clickFile("May01_IMG_0001.JPG");
+                                                          t.type("MaskEdit2", "beach");
+                                                          t.pressKey(Qt::Key_Return);
+                                                          t.click("ButtonCONFIRMCHANGE");
+                                                      },
+                                                      {"beach.JPG"},
+                                                      "Rename file done"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // ---- Failures that every file shares ---------------------------------------------
 
 TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
@@ -740,8 +796,7 @@ TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
 class ReadOnlyCard : public FormTest {
 protected:
     static void SetUpTestSuite() {
-        const char* tmp = std::getenv("TEST_TMPDIR");
-        const std::string parent = std::string(tmp && *tmp ? tmp : "/tmp") + "/read-only-card";
+        const std::string parent = (testTempDir() / "read-only-card").string();
         std::filesystem::remove_all(parent);
         std::filesystem::create_directories(parent);
         card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat, parent, 40);
@@ -790,6 +845,57 @@ TEST_F(ChangePanel, EnterThenEnterAgainRenames) {
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0002.JPG", "beach.JPG"}));
     EXPECT_EQ(status(), "Rename file done");
 }
+
+// Answers the next `count` message boxes with Enter, as the user does, each
+// once it is up.
+void AnswerBoxesWithEnter(int count) {
+    if (count == 0) return;
+    QTimer::singleShot(0, [count] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return AnswerBoxesWithEnter(count);  // not up yet
+        QTest::keyClick(box, Qt::Key_Return);
+        AnswerBoxesWithEnter(count - 1);
+    });
+}
+
+// Enter in the field, Enter on each dialog that comes, Enter again: the
+// file is renamed, with the real dialogs and the window's activation after
+// them.
+struct EnterEnterCase {
+    const char* what;
+    const char* typed;
+    int dialogs;
+    const char* renamedTo;
+};
+void PrintTo(const EnterEnterCase& c, std::ostream* out) { *out << c.what; }
+
+class EnterEnterAfterDialogs : public FormTest, public ::testing::WithParamInterface<EnterEnterCase> {};
+
+TEST_P(EnterEnterAfterDialogs, Renames) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    ui::ModalDialogs real;
+    openForm(pics, &real);
+    clickFile("IMG_0001.JPG");
+    type("MaskEdit2", GetParam().typed);
+    AnswerBoxesWithEnter(GetParam().dialogs);
+    pressKey(Qt::Key_Return);
+    // The window manager gives the window back its focus once the dialog has gone.
+    if (!form().isActiveWindow()) form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    EXPECT_EQ(focusName(), "ButtonCONFIRMCHANGE");
+    pressKey(Qt::Key_Return);
+
+    EXPECT_EQ(entriesIn(pics), (std::set<std::string>{GetParam().renamedTo, "IMG_0002.JPG"}));
+    EXPECT_EQ(status(), "Rename file done");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EnterEnterAfterDialogs,
+                         ::testing::Values(EnterEnterCase{"TrailingDot", "beach.", 1, "beach.JPG"},
+                                           EnterEnterCase{"TrailingSpace", "beach ", 1, "beach.JPG"},
+                                           EnterEnterCase{"NewExtension", "beach.png", 1, "beach.png"},
+                                           EnterEnterCase{"DotThenSpace", "beach .", 2, "beach.JPG"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FormTest, AmendEnterThenEnterAgainRenames) {
     const std::string pics = volumeA() + "/pics";
@@ -874,6 +980,22 @@ TEST_F(FormTest, EscapeInTheHeaderFieldCommitsItBeforeTheCancel) {
 
 // ---- Progress of long batches ------------------------------------------------------
 
+// Records the texts the status line paints, on the window's thread.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(ui::StatusLine& line) : line_(line) { line.installEventFilter(this); }
+    std::vector<QString> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &line_ && event->type() == QEvent::Paint) texts.push_back(line_.text());
+        return false;
+    }
+
+private:
+    ui::StatusLine& line_;
+};
+
 TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     const std::string pics = volumeA() + "/pics";
     std::vector<std::string> names;
@@ -881,26 +1003,97 @@ TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     makeFiles(pics, names);
     // Each rename takes at least 30 ms: the run lasts longer than a second.
     test::FaultyFileSystem slow;
-    std::vector<QString> seen;
     slow.inject({.call = test::FaultyFileSystem::Call::RenameNoReplace,
                  .match = "",
                  .error = 0,  // the rename itself goes through
-                 .before = [&] {
-                     std::this_thread::sleep_for(30ms);
-                     seen.push_back(status());
-                 }});
+                 .before = [] { std::this_thread::sleep_for(30ms); }});
     openForm(pics, nullptr, &slow);
+    PaintedTexts painted(*control<ui::StatusLine>("StatusBar1"));
     CommitHeader(*this);
     click("ButtonSTARTRENAME");
 
     const QRegularExpression progress("^Renaming (\\d+) of 30 \\.\\.\\.$");
     std::vector<int> counts;
-    for (const QString& text : seen)
+    for (const QString& text : painted.texts)
         if (const auto match = progress.match(text); match.hasMatch()) counts.push_back(match.captured(1).toInt());
     ASSERT_FALSE(counts.empty()) << "no progress shown during the run";
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
     EXPECT_EQ(status(), "Adding file header done");
 }
+
+// ---- While a batch runs ------------------------------------------------------------
+
+// "a.txt" cannot take the header: "H_a.txt" is there already. Its dialog
+// comes up while the batch waits, the window's own thread free.
+class DuringABatch : public FormTest {
+protected:
+    void SetUp() override {
+        makeFiles(dir, {"a.txt", "b.txt", "c.txt", "H_a.txt"});
+        openForm(dir);
+        OpenHeader(*this);
+        type("MaskEdit1", "H_");
+        pressKey(Qt::Key_Return);
+    }
+    // Runs the batch; `meanwhile` runs while the first dialog is up.
+    void runWhileTheDialogIsUp(const Steps& meanwhile) {
+        dialogs.whileShown = [&, done = false](const ShownDialog&) mutable {
+            if (std::exchange(done, true)) return;
+            ASSERT_TRUE(form().batchRunning());
+            meanwhile(*this);
+        };
+        click("ButtonSTARTRENAME");
+    }
+    const std::string dir = volumeA() + "/files";
+};
+
+TEST_F(DuringABatch, ClicksAndKeysDoNothingThenOrAfterwards) {
+    runWhileTheDialogIsUp([](FormTest& t) {
+        auto* list = t.control<ui::FileList>("FileListBox1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QTest::mouseClick(t.control("ButtonAMENDHEADER"), Qt::LeftButton);
+        QTest::keyClick(t.control("DirectoryListBox1"), Qt::Key_F1);
+        QTest::keyClick(t.control("DirectoryListBox1"), Qt::Key_Up);
+    });
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("a.txt cannot be renamed")});
+    EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.txt", "H_b.txt", "H_c.txt", "H_H_a.txt"}));
+    EXPECT_EQ(status(), "Adding file header done");
+    for (const char* name : {"GroupBox2", "GroupBox3", "GroupBox4"}) EXPECT_FALSE(shown(name)) << name;
+    EXPECT_EQ(listedDirectory(), dir);
+    EXPECT_EQ(control<ui::FileList>("FileListBox1")->fileName(), "");
+    // Afterwards the window answers again.
+    clickFile("H_b.txt");
+    EXPECT_TRUE(shown("GroupBox2"));
+}
+
+// Esc, END and the window's close button stop the batch after the file in
+// hand; END and the close button then end the program.
+struct StopCase {
+    const char* what;
+    Steps stop;
+    int quitRequests;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.what; }
+
+class StoppingABatch : public DuringABatch, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppingABatch, FinishesTheFileInHandAndRenamesNoMore) {
+    runWhileTheDialogIsUp(GetParam().stop);
+
+    EXPECT_EQ(dialogs.shown, std::vector{Message("a.txt cannot be renamed")});
+    EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "H_a.txt"}));
+    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(quitRequests, GetParam().quitRequests);
+    EXPECT_TRUE(shown("ButtonFILEHEADER"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoppingABatch,
+    ::testing::Values(StopCase{"Escape", [](FormTest& t) { QTest::keyClick(&t.form(), Qt::Key_Escape); }, 0},
+                      StopCase{"End", [](FormTest& t) { QTest::mouseClick(t.control("ButtonEXIT"), Qt::LeftButton); },
+                               1},
+                      StopCase{"CloseButton", [](FormTest& t) { t.form().close(); }, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond) {
     ui::StatusLine line(nullptr);

@@ -1,10 +1,15 @@
 // The plain logic under the window's controls: file names as bytes shown as
-// text and back, and the volumes of the drive chooser.
+// text and back, the volumes of the drive chooser, and the stop signals.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <csignal>
+
 #include "ui/platform/byte_text.h"
 #include "ui/platform/status_line.h"
+#include "ui/platform/stop_signals.h"
 #include "ui/platform/volumes.h"
 
 namespace ui {
@@ -129,6 +134,27 @@ TEST(VolumeDirectories, EachVolumeKeepsTheDirectoryLastVisitedOnIt) {
     EXPECT_EQ(volumes.volumeOf("/media/card/DCIM"), 0u);
     volumes.replaceVolumes({{"/", ""}, {"/home", ""}, {"/media/card", "CARD"}});
     EXPECT_EQ(volumes.currentDirectory(2), "/media/card/DCIM");
+}
+
+// ---- Stop signals ------------------------------------------------------------
+
+TEST(StopSignals, SigtermAndSigintEachReachTheEventLoopThenTheDefaultComesBack) {
+    int argc = 1;
+    char name[] = "ui_platform_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    {
+        StopSignals stopSignals(nullptr);
+        QSignalSpy received(&stopSignals, &StopSignals::received);
+        for (const int signal : {SIGTERM, SIGINT}) {
+            ASSERT_EQ(std::raise(signal), 0);  // the process lives on
+            ASSERT_TRUE(received.wait(5000)) << signal;
+        }
+        EXPECT_EQ(received.count(), 2);
+    }
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace

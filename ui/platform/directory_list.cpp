@@ -8,8 +8,8 @@
 #include <QStyledItemDelegate>
 #include <vector>
 
-#include "core/directory_listing.h"
 #include "ui/platform/byte_text.h"
+#include "ui/platform/list_rows.h"
 
 namespace ui {
 namespace {
@@ -17,12 +17,11 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kDepthRole = Qt::UserRole + 1;
 constexpr int kIndent = 12;
-constexpr int kItemHeight = 16;
 
 // A folder, drawn here: asking the desktop's icon theme for its folder icons
 // loads every image plug-in at start-up, for two 16-pixel pictures.
 QIcon FolderIcon(bool open) {
-    QPixmap pixmap(kItemHeight, kItemHeight);
+    QPixmap pixmap(kListRowHeight, kListRowHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setPen(QColor(0x80, 0x60, 0x00));
@@ -48,7 +47,7 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QSize base = QStyledItemDelegate::sizeHint(option, index);
-        return {base.width() + kIndent * index.data(kDepthRole).toInt(), kItemHeight};
+        return {base.width() + kIndent * index.data(kDepthRole).toInt(), kListRowHeight};
     }
 };
 
@@ -67,30 +66,15 @@ std::string LastComponent(const std::string& path) { return path == "/" ? path :
 
 }  // namespace
 
-DirectoryList::DirectoryList(QWidget* parent, core::FileSystem& fs, VolumeDirectories& volumes)
-    : QListWidget(parent), fs_(fs), volumes_(volumes) {
+DirectoryList::DirectoryList(QWidget* parent, Folder& folder) : QListWidget(parent), folder_(folder) {
     setItemDelegate(new TreeIndentDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
-void DirectoryList::showDirectory(const std::string& directory) {
-    directory_ = directory;
-    volumes_.moved(directory);
-    fill();
-}
+void DirectoryList::showFolder() { fill(); }
 
-void DirectoryList::setDirectory(const std::string& directory) {
-    showDirectory(directory);
-    emit changed();
-}
-
-void DirectoryList::setDrive(std::size_t volume) { setDirectory(volumes_.currentDirectory(volume)); }
-
-void DirectoryList::reread() {
-    fill();
-    emit changed();
-}
+void DirectoryList::setDirectory(const std::string& directory) { emit changed(directory); }
 
 std::string DirectoryList::entryPath(int row) const {
     const QListWidgetItem* entry = item(row);
@@ -108,16 +92,17 @@ void DirectoryList::fill() {
         return entry;
     };
 
-    const std::vector<std::string> chain = PathFromRoot(directory_);
+    const std::string& directory = folder_.directory();
+    const std::vector<std::string> chain = PathFromRoot(directory);
     QListWidgetItem* current = nullptr;
     for (std::size_t depth = 0; depth < chain.size(); ++depth)
         current = add(chain[depth], LastComponent(chain[depth]), static_cast<int>(depth), openFolder);
 
     // A directory that cannot be read still shows the way to it.
-    const core::Outcome<std::vector<std::string>> subdirectories = core::ListSubdirectories(fs_, directory_);
+    const core::Outcome<std::vector<std::string>> subdirectories = folder_.subdirectories();
     if (subdirectories.ok())
         for (const std::string& name : subdirectories.value())
-            add(JoinPath(directory_, name), name, static_cast<int>(chain.size()), closedFolder);
+            add(folder_.fullPath(name), name, static_cast<int>(chain.size()), closedFolder);
 
     setCurrentItem(current);
 }

@@ -1,37 +1,34 @@
 #pragma once
 // The directory list: the path from the root down to the current directory,
-// then the current directory's sub-directories. Opening an entry (double
-// click, or Enter on the selected one) moves there.
+// then the current directory's sub-directories, for the folder being worked
+// on. Opening an entry (double click, or Enter on the selected one) asks to
+// move there.
 
 #include <QListWidget>
 #include <string>
 
-#include "core/file_system.h"
-#include "ui/platform/volumes.h"
+#include "ui/folder.h"
 
 namespace ui {
 
 class DirectoryList : public QListWidget {
     Q_OBJECT
 public:
-    DirectoryList(QWidget* parent, core::FileSystem& fs, VolumeDirectories& volumes);
+    DirectoryList(QWidget* parent, Folder& folder);
 
-    const std::string& directory() const { return directory_; }
+    const std::string& directory() const { return folder_.directory(); }
 
-    // Shows `directory` without raising `changed` (the start).
-    void showDirectory(const std::string& directory);
-    // Moves to `directory` and raises `changed`.
+    // Shows the folder's directory, its path and its sub-directories.
+    void showFolder();
+    // Asks to move to `directory`, as opening its entry does.
     void setDirectory(const std::string& directory);
-    // Moves to the current directory of a volume and raises `changed`.
-    void setDrive(std::size_t volume);
-    // Reads the current directory again and raises `changed`.
-    void reread();
 
     // The path of an entry.
     std::string entryPath(int row) const;
 
 signals:
-    void changed();
+    // The user asked to move to `directory`.
+    void changed(const std::string& directory);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -41,9 +38,7 @@ private:
     void fill();
     void open(int row);
 
-    core::FileSystem& fs_;
-    VolumeDirectories& volumes_;
-    std::string directory_;
+    Folder& folder_;
 };
 
 }  // namespace ui

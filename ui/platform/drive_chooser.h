@@ -1,11 +1,11 @@
 #pragma once
 // The drive chooser: the volumes that hold user files, each shown with its
-// mount point and label.
+// mount point and label, the folder's own chosen.
 
 #include <QComboBox>
 #include <functional>
 
-#include "ui/platform/volumes.h"
+#include "ui/folder.h"
 
 namespace ui {
 
@@ -14,26 +14,24 @@ class DriveChooser : public QComboBox {
 public:
     // `rediscover`, when given, is asked for the volumes again each time the
     // list opens, so that a card put in after the start is offered.
-    DriveChooser(QWidget* parent, VolumeDirectories& volumes, std::function<std::vector<Volume>()> rediscover);
+    DriveChooser(QWidget* parent, Folder& folder, std::function<std::vector<Volume>()> rediscover);
 
-    // Shows the volume that holds `directory`, without raising `changed`.
-    void showVolumeOf(const std::string& directory);
-    // Index of the chosen volume in VolumeDirectories::volumes(), or -1.
+    // Shows the volume the folder is on, without raising `changed`.
+    void showFolder();
+    // Index of the chosen volume in Folder::volumes(), or -1.
     int drive() const { return currentIndex(); }
 
     void showPopup() override;
 
 signals:
-    // The user chose another volume.
+    // The user chose a volume.
     void changed();
 
 private:
     void fill();
-    void chosen(int index);
 
-    VolumeDirectories& volumes_;
+    Folder& folder_;
     std::function<std::vector<Volume>()> rediscover_;
-    std::string shownMountPoint_;
 };
 
 }  // namespace ui

@@ -43,7 +43,8 @@ void StatusProgress::advanced(std::size_t done, std::size_t total) {
     if (now - *start_ < kQuietStart) return;
     if (lastShown_ && now - *lastShown_ < kInterval) return;
     lastShown_ = now;
-    line_.setStatus(ProgressText(done, total));
+    // Called on the batch's thread, the line is set on its own.
+    QMetaObject::invokeMethod(&line_, [&line = line_, text = ProgressText(done, total)] { line.setStatus(text); });
 }
 
 }  // namespace ui

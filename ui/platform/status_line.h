@@ -26,11 +26,11 @@ public:
 // locale.
 QString ProgressText(std::size_t done, std::size_t total);
 
-// Tells in the status line how far a batch has come. The batch runs on the
-// window's thread, so the window is frozen meanwhile: once it has run for
-// half a second the line shows the count, then at most ten times a second,
-// so that short batches show nothing and long ones spend no time painting.
-// One object serves one batch: the time counts from its first report.
+// Tells in the status line how far a batch has come, from whichever thread
+// the batch runs on: once it has run for half a second the line shows the
+// count, then at most ten times a second, so that short batches show nothing
+// and long ones spend no time painting. One object serves one batch: the
+// time counts from its first report.
 class StatusProgress final : public core::BatchProgress {
 public:
     using Clock = std::function<std::chrono::milliseconds()>;  // a steady clock
