@@ -42,9 +42,9 @@ WestonCompositor::WestonCompositor(XServer& server, const std::string& directory
     std::ofstream(configuration) << "[core]\nidle-time=0\n"
                                  << (withXwayland ? "xwayland=true\n" : "") << kConfiguration;
     const QSize screen = server.screenSize();
-    // The clients weston starts itself inherit its environment: its desktop
-    // shell traces its protocol into weston's log, and says there when its
-    // panel and background are up ("desktop_ready").
+    // The clients weston starts itself inherit its environment (Xwayland
+    // too): its desktop shell traces its protocol into weston's log, and says
+    // there when its panel and background are up ("desktop_ready").
     start({"weston", "--backend=x11-backend.so", "--width=" + std::to_string(screen.width()),
            "--height=" + std::to_string(screen.height()), "--socket=" + socket_, "--config=" + configuration},
           {"WAYLAND_DEBUG=client"}, [&] {
