@@ -3,6 +3,8 @@
 #              build, run every test (and all but the end-to-end tests once
 #              more under AddressSanitizer and UBSan, the preview loader's
 #              fuzz corpus included)
+# make test-repeat - build, then run the end-to-end tests REPEAT times in a
+#              row (10 by default); stops at the first round with a failure
 # make bench - build and run the benchmarks
 # make fuzz  - fuzz the preview loader with libFuzzer for FUZZ_SECONDS,
 #              starting from a fresh seed corpus; findings go to
@@ -13,8 +15,9 @@ SAN_BUILD  := build-sanitize
 FUZZ_BUILD := build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+REPEAT     ?= 10
 
-.PHONY: setup format-check build run test bench deb fuzz clean
+.PHONY: setup format-check build run test test-repeat bench deb fuzz clean
 
 setup:
 	@scripts/setup.sh
@@ -37,6 +40,14 @@ test: format-check build
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# A test that fails by chance shows here, before it teaches anyone to
+# ignore a red run.
+test-repeat: build
+	@for round in $$(seq $(REPEAT)); do \
+	  echo "== end-to-end tests, round $$round of $(REPEAT)"; \
+	  ctest --test-dir $(BUILD) -L e2e --output-on-failure || exit 1; \
+	done
 
 bench: build
 	scripts/bench.sh $(BUILD)

@@ -18,7 +18,8 @@ set -euo pipefail
 # libx11-dev, libxcb1-dev: the window's placement under X11 reads the frame extents.
 # libfontconfig-dev: the program reads the font configuration ahead at start-up.
 # fonts-liberation2: the window's font, which the tests of its look measure.
-# weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor.
+# weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor;
+# mutter (GNOME's compositor, nested) and dbus-daemon (the session bus it needs): the same on GNOME's.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
   cmake g++ make pkg-config clang-format
@@ -27,7 +28,7 @@ packages=(
   libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation2
   clang-14 libclang-rt-14-dev imagemagick
   xvfb openbox xdotool libxdamage-dev
-  weston qt6-wayland xwayland
+  weston qt6-wayland xwayland mutter dbus-daemon
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
   fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
   libfuse3-dev fuse3 tesseract-ocr

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ui/form.h"
 #include "ui/pictures.h"
@@ -24,8 +26,20 @@ int main(int argc, char* argv[]) {
     if (fontConfiguration.valid()) fontConfiguration.wait();
     ui::UseDesignFontInWindows();
 
-    ui::ModalDialogs dialogs;
-    ui::TFormTFHRNFMENU window(ui::SystemEnvironment(dialogs));
-    window.show();
-    return QApplication::exec();
+    int status = 0;
+    {
+        ui::ModalDialogs dialogs;
+        ui::TFormTFHRNFMENU window(ui::SystemEnvironment(dialogs));
+        window.show();
+        status = QApplication::exec();
+    }
+    // The window is gone and nothing is left to write. On Wayland the
+    // application's destructor waits for Qt's Wayland event thread, which may
+    // be blocked reading from the compositor for good: the window closed, yet
+    // the process would never end. So the process ends here.
+    if (QApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

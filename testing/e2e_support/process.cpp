@@ -41,6 +41,15 @@ std::vector<char*> CStrings(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// A line of a Wayland client's protocol trace: "[1178303.050]  -> ...". The
+// trace drowns what a failed test needs to show (a warning, a protocol
+// error), so a log's tail leaves it out.
+bool IsProtocolTrace(const std::string& line) {
+    const std::size_t close = line.find("] ");
+    return line.starts_with('[') && close != std::string::npos && close > 1 &&
+           line.find_first_not_of("0123456789.", 1) == close;
+}
+
 }  // namespace
 
 std::string FindProgram(const std::string& name) {
@@ -158,6 +167,7 @@ std::string LogTail(const std::string& path, int lines) {
     std::ifstream file(path);
     std::deque<std::string> tail;
     for (std::string line; std::getline(file, line);) {
+        if (IsProtocolTrace(line)) continue;
         tail.push_back(line);
         if (static_cast<int>(tail.size()) > lines) tail.pop_front();
     }

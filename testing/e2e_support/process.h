@@ -61,7 +61,8 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout, std::chro
 // most `timeout`; nothing when the line did not come in time.
 std::optional<std::string> ReadLine(int fd, std::chrono::milliseconds timeout);
 
-// The last lines of a log file, for the message of a failed test.
+// The last lines of a log file, for the message of a failed test, without
+// the lines of a Wayland protocol trace.
 std::string LogTail(const std::string& path, int lines = 30);
 
 }  // namespace e2e

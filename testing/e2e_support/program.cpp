@@ -94,24 +94,30 @@ RunningProgram::RunningProgram(XServer& server, const std::string& program, cons
     WaitUntil([&] { return x.frameRect(window_).size() == server.screenSize(); }, 10s);
 }
 
-RunningProgram::RunningProgram(XServer& server, WestonCompositor& compositor, const std::string& program,
+RunningProgram::RunningProgram(XServer& server, WaylandCompositor& compositor, const std::string& program,
                                const std::string& workingDirectory, const std::string& logFile)
-    : server_(server), logFile_(logFile), onWayland_(true) {
-    launch(program, workingDirectory, compositor.clientEnvironment());
+    : server_(server), logFile_(logFile) {
+    std::error_code noLogYet;
+    const std::uintmax_t logSize = std::filesystem::file_size(logFile, noLogYet);
+    waylandWindows_ = std::make_unique<ToplevelTrace>(logFile, noLogYet ? 0 : logSize);
+    std::vector<std::string> environment = compositor.clientEnvironment();
+    environment.push_back("WAYLAND_DEBUG=client");
+    launch(program, workingDirectory, environment);
+
     const QSize screen = server.screenSize();
     const bool shown = WaitUntil(
         [&] {
             return !process_->running() ||
-                   PaintedPanelRect(server.connection().grabScreen()).width() > screen.width() / 2;
+                   (waylandWindows_->focused() == kWindowTitle &&
+                    PaintedPanelRect(server.connection().grabScreen()).width() > screen.width() / 2);
         },
         30s, 100ms);
     if (!process_->running()) throw std::runtime_error("the program ended at its start:\n" + LogTail(logFile));
     if (!shown) throw std::runtime_error("the program's window did not show:\n" + LogTail(logFile));
-    waitForStillScreen();
 }
 
 QRect RunningProgram::clientRect() {
-    if (onWayland_) return PaintedPanelRect(server_.connection().grabScreen());
+    if (waylandWindows_) return PaintedPanelRect(server_.connection().grabScreen());
     return server_.connection().clientRect(window_);
 }
 
@@ -141,34 +147,46 @@ void RunningProgram::xdotool(std::vector<std::string> arguments) {
         throw std::runtime_error("xdotool " + arguments.at(1) + " failed with status " + std::to_string(status));
 }
 
+// The X server moves its pointer as it handles the motion, before the click
+// that follows it; so does a compositor on it, which reads its X input in
+// order. (xdotool's --sync waits for a motion to be seen; where the pointer
+// is at the point already, under weston it waits some 15 s in vain.)
 void RunningProgram::click(QPoint point) {
-    xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
+    xdotool({"mousemove", std::to_string(point.x()), std::to_string(point.y()), "click", "1"});
 }
 
 void RunningProgram::doubleClick(QPoint point) {
-    xdotool({"mousemove", "--sync", std::to_string(point.x()), std::to_string(point.y()), "click", "--repeat", "2",
-             "--delay", "80", "1"});
+    xdotool({"mousemove", std::to_string(point.x()), std::to_string(point.y()), "click", "--repeat", "2", "--delay",
+             "80", "1"});
 }
 
 void RunningProgram::type(std::string_view text) { xdotool({"type", "--delay", "20", "--", std::string(text)}); }
 
 void RunningProgram::key(std::string_view keys) { xdotool({"key", "--delay", "20", "--", std::string(keys)}); }
 
-bool RunningProgram::dialogShown() { return !server_.connection().viewableWindows(kDialogTitle).empty(); }
+bool RunningProgram::dialogShown() {
+    if (waylandWindows_) return waylandWindows_->exists(kDialogTitle);
+    return !server_.connection().viewableWindows(kDialogTitle).empty();
+}
 
 bool RunningProgram::waitForDialog(std::chrono::milliseconds timeout) {
+    if (waylandWindows_) return WaitUntil([&] { return waylandWindows_->focused() == kDialogTitle; }, timeout);
     return WaitUntil([&] { return dialogShown(); }, timeout);
 }
 
 bool RunningProgram::closeDialog() {
-    XConnection& x = server_.connection();
-    const std::vector<WindowId> dialogs = x.viewableWindows(kDialogTitle);
-    if (dialogs.empty()) return false;
-    const WindowId dialog = dialogs.front();
-    // The window manager gives a new modal dialog the focus; the key must
-    // not go to the main window instead.
-    if (!WaitUntil([&] { return x.focusWindow() == dialog; }, 5s))
-        xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+    if (waylandWindows_) {
+        if (!waitForDialog(5s)) return false;
+    } else {
+        XConnection& x = server_.connection();
+        const std::vector<WindowId> dialogs = x.viewableWindows(kDialogTitle);
+        if (dialogs.empty()) return false;
+        const WindowId dialog = dialogs.front();
+        // The window manager gives a new modal dialog the focus; the key must
+        // not go to the main window instead.
+        if (!WaitUntil([&] { return x.focusWindow() == dialog; }, 5s))
+            xdotool({"windowfocus", "--sync", std::to_string(dialog)});
+    }
     key("Return");
     return WaitUntil([&] { return !dialogShown(); }, 10s);
 }

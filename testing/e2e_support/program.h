@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "testing/e2e_support/mutter.h"
 #include "testing/e2e_support/process.h"
+#include "testing/e2e_support/wayland.h"
 #include "testing/e2e_support/weston.h"
 #include "testing/e2e_support/x_server.h"
 
@@ -47,9 +49,12 @@ public:
     RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
                    const std::string& logFile);
     // The same as a native client of a Wayland compositor on `server`. Its
-    // window is no X window: it is found on screen by the colour of the
-    // panel that fills it, and it is there once that is painted.
-    RunningProgram(XServer& server, WestonCompositor& compositor, const std::string& program,
+    // windows are no X windows: the program traces its protocol into its
+    // log, which tells which of its windows are shown and which has the
+    // keyboard; the main window is found on screen by the colour of the
+    // panel that fills it. It is up once the compositor has given it the
+    // keyboard and that panel is painted.
+    RunningProgram(XServer& server, WaylandCompositor& compositor, const std::string& program,
                    const std::string& workingDirectory, const std::string& logFile);
 
     ChildProcess& process() { return *process_; }
@@ -75,10 +80,11 @@ public:
     // One key or chord by its X name: "Return", "ctrl+a".
     void key(std::string_view keys);
 
-    // Waits for a message dialog of the program to show; false when none
-    // came within `timeout`.
+    // Waits for a message dialog of the program to show and take the
+    // keyboard; false when none did within `timeout`.
     bool waitForDialog(std::chrono::milliseconds timeout = 10s);
-    // Presses Enter on the dialog and waits until it has gone.
+    // Presses Enter on the dialog once it has the keyboard and waits until it
+    // has gone.
     bool closeDialog();
     bool dialogShown();
 
@@ -96,7 +102,7 @@ private:
 
     XServer& server_;
     std::string logFile_;
-    bool onWayland_ = false;
+    std::unique_ptr<ToplevelTrace> waylandWindows_;  // on Wayland only
     std::unique_ptr<ChildProcess> process_;
     WindowId window_ = 0;
 };

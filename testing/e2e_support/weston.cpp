@@ -1,16 +1,11 @@
 #include "testing/e2e_support/weston.h"
 
-#include <sys/stat.h>
-
-#include <QLibraryInfo>
-#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace e2e {
 namespace {
-
-constexpr const char* kSocket = "wayland-e2e";
 
 // Windows open and close at once, so that screenshots show the end state;
 // no on-screen keyboard comes up over the window when a field takes the
@@ -24,65 +19,44 @@ constexpr const char* kConfiguration =
     "startup-animation=none\n"
     "focus-animation=none\n";
 
-// The display weston's log names for its X server: "xserver listening on
-// display :1".
-std::string LoggedXDisplay(const std::string& log) {
+// What follows `marker` on the first line of weston's log that holds it;
+// nothing while none does.
+std::optional<std::string> LoggedAfter(const std::string& log, const std::string& marker) {
     std::ifstream file(log);
-    const std::string marker = "xserver listening on display ";
     for (std::string line; std::getline(file, line);) {
         const std::size_t at = line.find(marker);
         if (at != std::string::npos) return line.substr(at + marker.size());
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
 
 bool XwaylandAvailable() { return WestonAvailable() && !FindProgram("Xwayland").empty(); }
 
-bool WestonAvailable() {
-    const std::filesystem::path plugin =
-        std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms" /
-        "libqwayland-generic.so";
-    return !FindProgram("weston").empty() && std::filesystem::exists(plugin);
-}
+bool WestonAvailable() { return !FindProgram("weston").empty() && QtWaylandAvailable(); }
 
 WestonCompositor::WestonCompositor(XServer& server, const std::string& directory, bool withXwayland)
-    : runtimeDirectory_(directory + "/runtime"), logFile_(directory + "/weston.log") {
-    std::filesystem::create_directories(runtimeDirectory_);
-    ::chmod(runtimeDirectory_.c_str(), 0700);  // Wayland clients insist on it
+    : WaylandCompositor(server, directory, "weston") {
     const std::string configuration = directory + "/weston.ini";
     std::ofstream(configuration) << "[core]\nidle-time=0\n"
                                  << (withXwayland ? "xwayland=true\n" : "") << kConfiguration;
-
-    std::vector<std::string> environment = server.clientEnvironment();
-    environment.push_back("XDG_RUNTIME_DIR=" + runtimeDirectory_);
     const QSize screen = server.screenSize();
-    weston_ = std::make_unique<ChildProcess>(Launch{
-        .argv = {"weston", "--backend=x11-backend.so", "--width=" + std::to_string(screen.width()),
-                 "--height=" + std::to_string(screen.height()), "--socket=" + std::string(kSocket),
-                 "--config=" + configuration},
-        .environment = environment,
-        .logFile = logFile_,
-    });
-    // Up once it accepts clients and shows its output on the X screen.
-    const std::string socket = runtimeDirectory_ + "/" + kSocket;
-    const bool up = WaitUntil(
-        [&] {
-            return !weston_->running() || (std::filesystem::exists(socket) &&
-                                           !server.connection().viewableWindows("Weston Compositor - screen0").empty());
-        },
-        30s);
-    if (!up || !weston_->running()) throw std::runtime_error("weston did not start:\n" + LogTail(logFile_));
-    if (withXwayland && !WaitUntil([&] { return !(xwaylandDisplay_ = LoggedXDisplay(logFile_)).empty(); }, 20s))
+    // The clients weston starts itself inherit its environment (Xwayland
+    // too): its desktop shell traces its protocol into weston's log, and says
+    // there when its panel and background are up ("desktop_ready").
+    start({"weston", "--backend=x11-backend.so", "--width=" + std::to_string(screen.width()),
+           "--height=" + std::to_string(screen.height()), "--socket=" + socket_, "--config=" + configuration},
+          {"WAYLAND_DEBUG=client"}, [&] {
+              return socketExists() && outputShown("Weston Compositor - screen0") &&
+                     LoggedAfter(logFile_, ".desktop_ready(").has_value();
+          });
+    const auto xDisplayLogged = [&] {  // "xserver listening on display :1"
+        xwaylandDisplay_ = LoggedAfter(logFile_, "xserver listening on display ").value_or("");
+        return !xwaylandDisplay_.empty();
+    };
+    if (withXwayland && !WaitUntil(xDisplayLogged, 20s))
         throw std::runtime_error("weston started no Xwayland:\n" + LogTail(logFile_));
-}
-
-WestonCompositor::~WestonCompositor() = default;
-
-std::vector<std::string> WestonCompositor::clientEnvironment() const {
-    return {"XDG_RUNTIME_DIR=" + runtimeDirectory_, "WAYLAND_DISPLAY=" + std::string(kSocket),
-            "QT_QPA_PLATFORM=wayland"};
 }
 
 }  // namespace e2e

@@ -23,8 +23,9 @@ TEST_F(Keyboard, ChangePanelNameEnterEnterRenames) {
     RunningProgram& program = start();
 
     // The click puts the file's full path, selected, into the new-name field.
+    // The keys reach the program after the click, in the X server's order,
+    // and the program handles the click at once: no wait in between.
     program.click(program.listRow("FileListBox1", 0));
-    ASSERT_TRUE(program.waitForStillScreen());
     program.type("beach");
     program.key("Return");  // commits the name: CONFIRM shows and takes the focus
     program.key("Return");  // presses CONFIRM
@@ -39,7 +40,6 @@ TEST_F(Keyboard, AmendPanelWordEnterReplacementEnterEnterRenames) {
     RunningProgram& program = start();
 
     program.click("ButtonAMENDHEADER");
-    ASSERT_TRUE(program.waitForStillScreen());
     program.type("May01");
     program.key("Return");  // every name has it: the replacement field takes the focus
     program.type("Jun02");

@@ -35,25 +35,25 @@ TEST(XwaylandSession, FrameWithADropShadowLeavesTheStatusLineInTheWindow) {
         30s))
         << "the window did not show:\n"
         << LogTail(log);
-    // Fitted once its size has stood for a second.
-    QRect client = xwayland.clientRect(window);
-    int still = 0;
+    // Fitted once the window holds the layout down to its status line and
+    // the screen shows it at that height (a window that sticks out of the
+    // screen is shown cut, and never is).
+    const QRect statusLine = ControlRect("StatusBar1", kScreen.height());
+    QRect client, painted;
+    QImage screen;
     WaitUntil(
         [&] {
-            const QRect now = xwayland.clientRect(window);
-            still = now == client ? still + 1 : 0;
-            client = now;
-            return still >= 10;
+            client = xwayland.clientRect(window);
+            screen = server.connection().grabScreen();
+            painted = PaintedPanelRect(screen);
+            return client.height() > statusLine.bottom() && painted.height() == client.height();
         },
         20s, 100ms);
+    screen.save(QString::fromStdString(TestOutputDirectory() + "/e2e-xwayland-start.png"));
 
-    const QRect statusLine = ControlRect("StatusBar1", kScreen.height());
     EXPECT_GT(client.height(), statusLine.bottom()) << "the status line lies below the window's bottom edge";
     // Frame and all, the window lies on the screen, its title bar's buttons
     // too: the panel that fills the client area ends short of the edges.
-    const QImage screen = server.connection().grabScreen();
-    screen.save(QString::fromStdString(TestOutputDirectory() + "/e2e-xwayland-start.png"));
-    const QRect painted = PaintedPanelRect(screen);
     EXPECT_LT(painted.right(), kScreen.width() - 1) << "the window sticks out of the screen on the right";
     EXPECT_LT(painted.bottom(), kScreen.height() - 1) << "the window sticks out of the screen at the bottom";
     EXPECT_TRUE(program.running()) << LogTail(log);
