@@ -122,8 +122,8 @@ QRect RunningProgram::clientRect() {
 }
 
 int RunningProgram::layoutHeight() {
-    const int window = onWayland_ ? clientRect().marginsAdded(kWaylandDecoration).height()
-                                  : server_.connection().frameRect(window_).height();
+    const int window = waylandWindows_ ? clientRect().marginsAdded(kWaylandDecoration).height()
+                                       : server_.connection().frameRect(window_).height();
     return std::min(server_.screenSize().height(), window);
 }
 
