@@ -7,9 +7,6 @@
 // batch is not replayed after it. Whatever stops it, no file is lost,
 // doubled or left half renamed. The built program on Xvfb with openbox; the status line is
 // read by OCR, the files are looked at on the volume's backing directory.
-//
-// The tests that need the window to work during a batch are disabled (by
-// the prefix of their names) until it does.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -199,7 +196,7 @@ protected:
     std::string lastStatus_;  // what the status line said when last read
 };
 
-TEST_F(SlowBatch, DISABLED_WindowAnswersPingsWithin100msThroughout) {
+TEST_F(SlowBatch, WindowAnswersPingsWithin100msThroughout) {
     RunningProgram& program = start();
     WindowManagerMessages windowManager(server_->display());
     ASSERT_TRUE(windowManager.ping(program.window(), 5s)) << "the idle window does not answer: no ping reached it";
@@ -237,7 +234,7 @@ TEST_F(SlowBatch, DISABLED_WindowAnswersPingsWithin100msThroughout) {
     EXPECT_EQ(damage(), "");
 }
 
-TEST_F(SlowBatch, DISABLED_WindowRepaintsWhenUncovered) {
+TEST_F(SlowBatch, WindowRepaintsWhenUncovered) {
     RunningProgram& program = start();
     const QRect client = program.clientRect();
     const int area = client.width() * client.height();
@@ -264,7 +261,7 @@ TEST_F(SlowBatch, DISABLED_WindowRepaintsWhenUncovered) {
     program.screenshot("e2e-slow-batch-uncovered");
 }
 
-TEST_F(SlowBatch, DISABLED_EscStopsTheBatchAfterTheFileInHand) {
+TEST_F(SlowBatch, EscStopsTheBatchAfterTheFileInHand) {
     RunningProgram& program = startBatch();
     ASSERT_TRUE(waitForRenamed(kFiles / 4));
     program.key("Escape");
@@ -300,7 +297,7 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class SlowBatchEnded : public SlowBatch, public testing::WithParamInterface<Ending> {};
 
-TEST_P(SlowBatchEnded, DISABLED_StopsAfterTheFileInHandAndEnds) {
+TEST_P(SlowBatchEnded, StopsAfterTheFileInHandAndEnds) {
     RunningProgram& program = startBatch();
     ASSERT_TRUE(waitForRenamed(kFiles / 4));
     GetParam().end(program, *server_);
@@ -325,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"Sigint", [](RunningProgram& program, XServer&) { ::kill(program.process().pid(), SIGINT); }}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
-TEST_F(SlowBatch, DISABLED_ClicksDuringTheBatchDoNothingAfterwards) {
+TEST_F(SlowBatch, ClicksDuringTheBatchDoNothingAfterwards) {
     RunningProgram& program = startBatch();
     ASSERT_TRUE(waitForRenamed(kFiles / 4));
     // A click on a file opens the change panel, whose CANCEL lies where
