@@ -26,7 +26,7 @@
 namespace e2e {
 
 // The program's caption, and that of its message dialogs and error reports.
-inline constexpr std::string_view kWindowTitle = "Ardeno Tabrin 1.1";
+inline constexpr std::string_view kWindowTitle = "Ardeno Tabrin " PROGRAM_VERSION;
 inline constexpr std::string_view kDialogTitle = "Ardeno Tabrin";
 
 // Item height of the directory and file lists, in pixels at every screen size.
