@@ -9,6 +9,7 @@
 
 #include "geometry/layout_table.h"
 #include "ui/controls.h"
+#include "ui/platform/list_rows.h"
 
 namespace e2e {
 namespace {
@@ -137,7 +138,7 @@ QPoint RunningProgram::listRow(std::string_view list, int row) {
     // The list's frame takes a couple of pixels; the middle of a row is
     // well inside it.
     const QRect rect = controlRect(list);
-    return {rect.left() + 24, rect.top() + 2 + row * kListItemHeight + kListItemHeight / 2};
+    return {rect.left() + 24, rect.top() + 2 + row * ui::kListRowHeight + ui::kListRowHeight / 2};
 }
 
 void RunningProgram::xdotool(std::vector<std::string> arguments) {

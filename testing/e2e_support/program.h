@@ -29,9 +29,6 @@ namespace e2e {
 inline constexpr std::string_view kWindowTitle = "Ardeno Tabrin " PROGRAM_VERSION;
 inline constexpr std::string_view kDialogTitle = "Ardeno Tabrin";
 
-// Item height of the directory and file lists, in pixels at every screen size.
-inline constexpr int kListItemHeight = 16;
-
 // Qt's own title bar and borders around a window on a compositor that leaves
 // decorations to its clients, maximized or not.
 inline constexpr QMargins kWaylandDecoration{3, 30, 3, 3};
