@@ -240,14 +240,4 @@ std::string TestOutputDirectory() {
     return directory;
 }
 
-std::string FreshTemporaryDirectory(const std::string& name) {
-    const std::filesystem::path base = Env("TEST_TMPDIR", std::filesystem::temp_directory_path().string());
-    const std::filesystem::path directory = base / name;
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    // The program shows the directory as the system reports it, links
-    // resolved; so do the tests.
-    return std::filesystem::canonical(directory).string();
-}
-
 }  // namespace e2e

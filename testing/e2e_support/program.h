@@ -22,6 +22,7 @@
 #include "testing/e2e_support/wayland.h"
 #include "testing/e2e_support/weston.h"
 #include "testing/e2e_support/x_server.h"
+#include "testing/scratch.h"
 
 namespace e2e {
 
@@ -110,8 +111,6 @@ QRect PaintedPanelRect(const QImage& screen);
 
 // The directory where tests leave files for review (created if missing).
 std::string TestOutputDirectory();
-// A fresh, empty directory below TEST_TMPDIR.
-std::string FreshTemporaryDirectory(const std::string& name);
 
 }  // namespace e2e
 
