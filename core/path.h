@@ -1,6 +1,7 @@
 #pragma once
-// Splitting a path written with "/" into its directory and its file name;
-// names compared without regard to the case of ASCII letters.
+// Splitting a path written with "/" into its directory and its file name,
+// and joining them again; names compared without regard to the case of ASCII
+// letters.
 
 #include <string>
 #include <string_view>
@@ -20,6 +21,17 @@ inline std::string DirectoryPart(std::string_view path) {
     if (slash == std::string_view::npos) return ".";
     while (slash > 0 && path[slash - 1] == '/') --slash;
     return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
+}
+
+// `name` in `directory`: one "/" between them, none added where the directory
+// ends with one (the root), and the bare name in ".", so that joining undoes
+// DirectoryPart.
+inline std::string JoinPath(std::string_view directory, std::string_view name) {
+    if (directory == ".") return std::string(name);
+    std::string path(directory);
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+    return path;
 }
 
 // `c` with an ASCII capital letter made small; every other byte as it is.

@@ -59,12 +59,6 @@ std::string Folded(std::string_view name) {
 // Errors by which link() says that the file system has no hard links.
 bool MeansNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
-// `name` joined to the directory part `dir` of another name of it.
-std::string InDirectory(const std::string& dir, std::string_view name) {
-    if (dir == ".") return std::string(name);
-    return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
-}
-
 // The visible name a file waits under while its letter case changes: its old
 // name, cut at a character's boundary where needed, then "-rename-" and a
 // number, so that the user who finds it there sees what it is.
@@ -285,7 +279,7 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
     const std::string directory = DirectoryPart(to.name);
     for (int number = 1; number <= kTemporaryNames; ++number) {
         const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
-        const std::string temporaryPath = InDirectory(directory, temporaryName);
+        const std::string temporaryPath = JoinPath(directory, temporaryName);
         const Place temporary{to.dir, temporaryPath};
         // A name that no file of the directory bears in any letter case, as
         // read for this operation, is not even tried.

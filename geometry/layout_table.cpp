@@ -72,8 +72,6 @@ std::optional<int> Scaled(std::optional<int> design, int screenHeight) {
 
 }  // namespace
 
-std::span<const LayoutRow> LayoutTable() { return kTable; }
-
 std::vector<LayoutRow> ComputeLayout(int screenHeight) {
     std::vector<LayoutRow> layout;
     layout.reserve(kTable.size());

@@ -3,7 +3,6 @@
 // controls, as design values for a screen DesignHeight pixels high.
 
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +21,9 @@ struct LayoutRow {
     friend bool operator==(const LayoutRow&, const LayoutRow&) = default;
 };
 
-// The design values, in the order in which activation applies them.
-std::span<const LayoutRow> LayoutTable();
-
-// The table with every given property scaled to a screen screenHeight pixels
-// high, in the same order.
+// The design values, in the order in which activation applies them, with every
+// given property scaled to a screen screenHeight pixels high (the design
+// values themselves at DesignHeight).
 std::vector<LayoutRow> ComputeLayout(int screenHeight);
 
 }  // namespace geometry

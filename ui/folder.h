@@ -12,6 +12,7 @@
 
 #include "core/directory_listing.h"
 #include "core/file_system.h"
+#include "core/path.h"
 #include "ui/platform/volumes.h"
 
 namespace ui {
@@ -65,7 +66,7 @@ public:
     }
 
     // `name`'s full path in the folder.
-    std::string fullPath(const std::string& name) const { return JoinPath(directory(), name); }
+    std::string fullPath(const std::string& name) const { return core::JoinPath(directory(), name); }
 
     // A run in two halves, for a run on another thread: the operation works
     // on a copy while the views go on showing the folder, which takes the

@@ -210,7 +210,7 @@ void TFormTFHRNFMENU::FormActivate() {
 // The status line and the note panel reach down to the window's bottom: the
 // client area must hold them.
 int TFormTFHRNFMENU::layOut(int layoutHeight) {
-    ApplyLayout(*this, layoutHeight);
+    layout::ApplyLayout(*this, layoutHeight);
     return std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "testing/scratch.h"
+
 namespace bench {
 
 double Seconds(const std::function<void()>& work) {
@@ -40,19 +42,14 @@ void Compare(const std::string& name, int rounds, const std::function<double()>&
         Report(name + baselines[i].suffix, bestProject, bestBaselines[i]);
 }
 
-std::string MakeDirectory(const std::string& pattern) {
-    std::string directory = pattern;
-    if (::mkdtemp(directory.data()) == nullptr) {
+std::string BenchDirectory(const std::string& name, const std::string& fallback) {
+    const char* root = std::getenv("BENCH_DIR");
+    std::string directory = test::UniqueDirectory(root != nullptr ? std::string(root) : fallback, name);
+    if (directory.empty()) {
         std::perror("mkdtemp");
         std::exit(1);
     }
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(directory.c_str(), nullptr), &std::free);
-    return real.get();
-}
-
-std::string BenchDirectory(const std::string& name, const std::string& fallback) {
-    const char* root = std::getenv("BENCH_DIR");
-    return MakeDirectory((root != nullptr ? std::string(root) : fallback) + "/" + name + "-XXXXXX");
+    return directory;
 }
 
 void MakeCameraFiles(const std::string& directory, int count) {

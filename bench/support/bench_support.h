@@ -36,11 +36,9 @@ struct Baseline {
 void Compare(const std::string& name, int rounds, const std::function<double()>& project,
              const std::vector<Baseline>& baselines);
 
-// A fresh directory from a mkdtemp pattern ("<dir>/name-XXXXXX"), its path
-// with links resolved. Ends the benchmark when it cannot be made.
-std::string MakeDirectory(const std::string& pattern);
-
-// The directory under BENCH_DIR, or under `fallback` when that is not set.
+// A fresh directory "name-XXXXXX" under BENCH_DIR, or under `fallback` when
+// that is not set, its path with links resolved. Ends the benchmark when it
+// cannot be made.
 std::string BenchDirectory(const std::string& name, const std::string& fallback = ".");
 
 // `count` empty files named IMG_000000.JPG, IMG_000001.JPG, ... in `directory`.

@@ -9,6 +9,7 @@
 
 #include "geometry/layout_table.h"
 #include "ui/controls.h"
+#include "ui/platform/list_rows.h"
 
 namespace e2e {
 namespace {
@@ -137,7 +138,7 @@ QPoint RunningProgram::listRow(std::string_view list, int row) {
     // The list's frame takes a couple of pixels; the middle of a row is
     // well inside it.
     const QRect rect = controlRect(list);
-    return {rect.left() + 24, rect.top() + 2 + row * kListItemHeight + kListItemHeight / 2};
+    return {rect.left() + 24, rect.top() + 2 + row * ui::kListRowHeight + ui::kListRowHeight / 2};
 }
 
 void RunningProgram::xdotool(std::vector<std::string> arguments) {
@@ -237,16 +238,6 @@ std::string TestOutputDirectory() {
     const std::string directory = Env("TEST_OUTPUT_DIR", std::filesystem::current_path().string());
     std::filesystem::create_directories(directory);
     return directory;
-}
-
-std::string FreshTemporaryDirectory(const std::string& name) {
-    const std::filesystem::path base = Env("TEST_TMPDIR", std::filesystem::temp_directory_path().string());
-    const std::filesystem::path directory = base / name;
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    // The program shows the directory as the system reports it, links
-    // resolved; so do the tests.
-    return std::filesystem::canonical(directory).string();
 }
 
 }  // namespace e2e

@@ -22,15 +22,13 @@
 #include "testing/e2e_support/wayland.h"
 #include "testing/e2e_support/weston.h"
 #include "testing/e2e_support/x_server.h"
+#include "testing/scratch.h"
 
 namespace e2e {
 
 // The program's caption, and that of its message dialogs and error reports.
-inline constexpr std::string_view kWindowTitle = "Ardeno Tabrin 1.1";
+inline constexpr std::string_view kWindowTitle = "Ardeno Tabrin " PROGRAM_VERSION;
 inline constexpr std::string_view kDialogTitle = "Ardeno Tabrin";
-
-// Item height of the directory and file lists, in pixels at every screen size.
-inline constexpr int kListItemHeight = 16;
 
 // Qt's own title bar and borders around a window on a compositor that leaves
 // decorations to its clients, maximized or not.
@@ -113,8 +111,6 @@ QRect PaintedPanelRect(const QImage& screen);
 
 // The directory where tests leave files for review (created if missing).
 std::string TestOutputDirectory();
-// A fresh, empty directory below TEST_TMPDIR.
-std::string FreshTemporaryDirectory(const std::string& name);
 
 }  // namespace e2e
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "testing/e2e_support/process.h"
+#include "testing/scratch.h"
 #include "testing/shell.h"
 
 namespace e2e {
@@ -21,10 +22,7 @@ std::string ReadLineOfText(const QImage& image) {
     // pixels high: four times as large, smoothly, in grey.
     const QImage large = image.convertToFormat(QImage::Format_Grayscale8)
                              .scaled(image.size() * 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const char* scratch = std::getenv("TEST_TMPDIR");
-    std::string path = (scratch != nullptr && *scratch != '\0' ? std::filesystem::path(scratch)
-                                                               : std::filesystem::temp_directory_path()) /
-                       "screen-text-XXXXXX.png";
+    std::string path = test::TemporaryRoot() / "screen-text-XXXXXX.png";
     const int fd = ::mkstemps(path.data(), 4);
     if (fd < 0) return {};
     ::close(fd);

@@ -7,23 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 
+#include "testing/scratch.h"
 #include "testing/shell.h"
 
 namespace test {
 namespace {
-
-std::string ScratchRoot() {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    std::string root = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-    ::mkdir(root.c_str(), 0700);
-    return root;
-}
 
 void RemoveTree(const std::string& path) {
     struct stat st {};
@@ -47,10 +43,8 @@ bool RunQuietly(const std::string& command) { return std::system((command + " >/
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-    std::string pattern = ScratchRoot() + "/scratch-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+ScratchDir::ScratchDir() : path_(UniqueDirectory(TemporaryRoot(), "scratch")) {
+    if (path_.empty()) ADD_FAILURE() << "no scratch directory: " << std::strerror(errno);
 }
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }

@@ -15,7 +15,7 @@
 
 namespace test {
 
-// A fresh directory below TEST_TMPDIR (or /tmp), removed with everything in
+// A fresh directory below the tests' temporary directory, removed with everything in
 // it (immutable flags included) when the object goes.
 class ScratchDir {
 public:

@@ -27,11 +27,10 @@ std::unique_ptr<XServer> ProgramInPictures::server_;
 void ProgramInPictures::SetUp() {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the program on";
     if (!server_)
-        server_ =
-            std::make_unique<XServer>(kScreen, XServer::WindowManager::Openbox, FreshTemporaryDirectory("x-server"));
+        server_ = std::make_unique<XServer>(kScreen, XServer::WindowManager::Openbox, test::FreshDirectory("x-server"));
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    pictures_ = FreshTemporaryDirectory(name + "-pictures");
-    logFile_ = FreshTemporaryDirectory(name + "-logs") + "/program.log";
+    pictures_ = test::FreshDirectory(name + "-pictures");
+    logFile_ = test::FreshDirectory(name + "-logs") + "/program.log";
 }
 
 void ProgramInPictures::TearDown() {

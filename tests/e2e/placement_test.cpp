@@ -19,7 +19,7 @@ class Placement : public testing::TestWithParam<QSize> {};
 TEST_P(Placement, FrameCoversTheScreenWithTheTitleBarOnItAtEveryLaunch) {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the program on";
     const QSize screen = GetParam();
-    const std::string directory = FreshTemporaryDirectory("placement");
+    const std::string directory = test::FreshDirectory("placement");
     XServer server(screen, XServer::WindowManager::Openbox, directory);
     XConnection& x = server.connection();
     const QRect expected({1, 0}, screen);

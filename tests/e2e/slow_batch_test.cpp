@@ -127,7 +127,7 @@ protected:
         if (IsSkipped()) return;
         ASSERT_TRUE(TextRecognitionAvailable()) << "tesseract is not installed: the status line cannot be read";
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        volume_ = std::make_unique<test::SlowVolume>(FreshTemporaryDirectory(name + "-volume"), kSlowShare);
+        volume_ = std::make_unique<test::SlowVolume>(test::FreshDirectory(name + "-volume"), kSlowShare);
         if (!volume_->unavailable().empty()) GTEST_SKIP() << volume_->unavailable();
         ASSERT_TRUE(volume_->mounted()) << volume_->problem();
         pictures_ = volume_->path();

@@ -44,7 +44,7 @@ class ProgramStart : public testing::TestWithParam<ScreenCase> {};
 TEST_P(ProgramStart, ShowsItsWindowAtTheScreensSizeAndEndsOnEnd) {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the program on";
     const ScreenCase& screen = GetParam();
-    const std::string directory = FreshTemporaryDirectory(std::string("start-") + screen.name);
+    const std::string directory = test::FreshDirectory(std::string("start-") + screen.name);
     XServer server(screen.size, XServer::WindowManager::Openbox, directory);
     RunningProgram program(server, PROGRAM_PATH, directory, directory + "/program.log");
     XConnection& x = server.connection();

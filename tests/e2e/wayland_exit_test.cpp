@@ -17,7 +17,7 @@ constexpr int kLaunches = 50;
 TEST(WaylandExit, EndEndsTheProcessWithinTwoSecondsAtEveryLaunch) {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the compositor on";
     if (!WestonAvailable()) GTEST_SKIP() << "weston or Qt's Wayland platform plugin (qt6-wayland) is not installed";
-    const std::string directory = FreshTemporaryDirectory("wayland-exit");
+    const std::string directory = test::FreshDirectory("wayland-exit");
     XServer server(kScreen, XServer::WindowManager::Bare, directory);
     WestonCompositor weston(server, directory);
 

@@ -61,8 +61,8 @@ TEST_P(WaylandSession, MaximizedWindowOutlivesADialogAndCompletesAHeaderRun) {
     const Compositor& compositor = GetParam();
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the compositor on";
     if (!compositor.available()) GTEST_SKIP() << compositor.missing;
-    const std::string directory = FreshTemporaryDirectory(std::string("wayland-") + compositor.name);
-    const std::string pictures = FreshTemporaryDirectory(std::string("wayland-pictures-") + compositor.name);
+    const std::string directory = test::FreshDirectory(std::string("wayland-") + compositor.name);
+    const std::string pictures = test::FreshDirectory(std::string("wayland-pictures-") + compositor.name);
     // The first name's new name is taken: the run stops on it with a
     // message dialog, and goes on with the others once it is closed.
     const Names before{"IMG_0001.JPG", "May01_IMG_0001.JPG", "ZZZ_0002.JPG"};

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "tests/e2e/pictures_fixture.h"
+#include "ui/platform/list_rows.h"
 
 namespace e2e {
 namespace {
@@ -43,7 +44,7 @@ protected:
         const int row = static_cast<int>(std::distance(path.begin(), path.end())) - 1;
         const QRect list = program_->controlRect("DirectoryListBox1");
         const QPoint entry = program_->listRow("DirectoryListBox1", row);
-        ASSERT_LT(entry.y() + kListItemHeight, list.bottom()) << "the start directory lies too deep to be seen";
+        ASSERT_LT(entry.y() + ui::kListRowHeight, list.bottom()) << "the start directory lies too deep to be seen";
         program_->doubleClick(entry);
     }
 };

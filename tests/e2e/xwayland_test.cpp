@@ -17,7 +17,7 @@ constexpr QSize kScreen{1024, 768};
 TEST(XwaylandSession, FrameWithADropShadowLeavesTheStatusLineInTheWindow) {
     if (!XvfbAvailable()) GTEST_SKIP() << "Xvfb is not installed: no X server to run the compositor on";
     if (!XwaylandAvailable()) GTEST_SKIP() << "weston, Xwayland or qt6-wayland is not installed";
-    const std::string directory = FreshTemporaryDirectory("xwayland");
+    const std::string directory = test::FreshDirectory("xwayland");
     XServer server(kScreen, XServer::WindowManager::Bare, directory);
     WestonCompositor weston(server, directory, true);
     XConnection xwayland(weston.xwaylandDisplay());

@@ -9,7 +9,6 @@ namespace {
 
 using geometry::ComputeLayout;
 using geometry::LayoutRow;
-using geometry::LayoutTable;
 
 const LayoutRow& Row(const std::vector<LayoutRow>& layout, std::string_view control) {
     for (const LayoutRow& row : layout) {
@@ -19,7 +18,7 @@ const LayoutRow& Row(const std::vector<LayoutRow>& layout, std::string_view cont
 }
 
 TEST(LayoutTable, NamesEveryControlOnceAndStartsAndEndsWhereActivationDoes) {
-    const auto table = LayoutTable();
+    const auto table = ComputeLayout(600);
     ASSERT_EQ(table.size(), 46u);
     EXPECT_EQ(table.front().control, "Image1");
     EXPECT_EQ(table.back().control, "ButtonEXIT");
@@ -41,17 +40,19 @@ TEST(LayoutTable, StacksTheThreeOperationPanelsExactlyOnTopOfEachOther) {
 
 TEST(ComputeLayout, LeavesTheDesignValuesAloneOnTheDesignScreen) {
     const auto layout = ComputeLayout(600);
-    ASSERT_EQ(layout.size(), LayoutTable().size());
-    for (std::size_t i = 0; i < layout.size(); ++i) EXPECT_EQ(layout[i], LayoutTable()[i]);
+    EXPECT_EQ(Row(layout, "Image1"), (LayoutRow{"Image1", 28, 80, 696, 8}));
+    EXPECT_EQ(Row(layout, "GroupBox1"), (LayoutRow{"GroupBox1", 225, 305, 479, 144}));
+    EXPECT_EQ(Row(layout, "Label10"), (LayoutRow{"Label10", std::nullopt, std::nullopt, 16, 6}));
 }
 
 TEST(ComputeLayout, ScalesEveryGivenPropertyByTheScreenHeightAndKeepsTheOthersEmpty) {
     const auto layout = ComputeLayout(768);
-    ASSERT_EQ(layout.size(), LayoutTable().size());
+    const auto design = ComputeLayout(600);
+    ASSERT_EQ(layout.size(), design.size());
     for (std::size_t i = 0; i < layout.size(); ++i) {
-        EXPECT_EQ(layout[i].control, LayoutTable()[i].control);
-        EXPECT_EQ(layout[i].height.has_value(), LayoutTable()[i].height.has_value()) << layout[i].control;
-        EXPECT_EQ(layout[i].width.has_value(), LayoutTable()[i].width.has_value()) << layout[i].control;
+        EXPECT_EQ(layout[i].control, design[i].control);
+        EXPECT_EQ(layout[i].height.has_value(), design[i].height.has_value()) << layout[i].control;
+        EXPECT_EQ(layout[i].width.has_value(), design[i].width.has_value()) << layout[i].control;
     }
     // Widths follow the screen height too, not the screen width.
     EXPECT_EQ(Row(layout, "Image1"), (LayoutRow{"Image1", 35, 102, 890, 10}));

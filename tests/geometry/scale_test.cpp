@@ -44,7 +44,7 @@ TEST(ScaleToScreen, GivesTheKnownValues) {
 TEST(ScaleToScreen, AgreesWithExactArithmeticOverAWideGrid) {
     std::set<int> designs;
     for (int design = 0; design <= 1000; ++design) designs.insert(design);
-    for (const auto& row : geometry::LayoutTable()) {
+    for (const auto& row : geometry::ComputeLayout(geometry::DesignHeight)) {
         for (const auto& value : {row.height, row.width, row.left, row.top}) {
             if (value) designs.insert(*value);
         }

@@ -29,10 +29,7 @@ using test::Message;
 class FatCard : public FormTest {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TEST_TMPDIR");
-        parent = std::string(tmp && *tmp ? tmp : "/tmp") + "/fat16-card";
-        std::filesystem::remove_all(parent);
-        std::filesystem::create_directories(parent);
+        parent = test::FreshDirectory("fat16-card");
         card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat16, parent, 16);
         if (!card->unavailable().empty()) GTEST_SKIP() << card->unavailable();
         ASSERT_TRUE(card->mounted()) << card->problem();

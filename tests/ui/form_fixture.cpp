@@ -25,8 +25,8 @@ namespace {
 // designed for a screen 600 high, where every control keeps its base values.
 void UseDesignScreen() {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
-    std::filesystem::create_directories(FormTest::testTempDir());
-    const std::filesystem::path config = FormTest::testTempDir() / "offscreen-800x600.json";
+    std::filesystem::create_directories(TemporaryRoot());
+    const std::filesystem::path config = TemporaryRoot() / "offscreen-800x600.json";
     std::ofstream(config) << R"({"screens": [{"name": "design", "x": 0, "y": 0, "width": 800, "height": 600,
                                  "logicalDpi": 96, "logicalBaseDpi": 96}]})";
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
@@ -44,13 +44,10 @@ QApplication& Application() {
     return *application;
 }
 
+// The running test's own scratch area, named after it.
 std::filesystem::path ScratchRoot() {
-    std::filesystem::path root = FormTest::testTempDir();
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    root /= std::string(test->test_suite_name()) + "." + test->name();
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root);
-    return std::filesystem::canonical(root);
+    return FreshDirectory(std::string(test->test_suite_name()) + "." + test->name());
 }
 
 void WriteFile(const std::filesystem::path& path) {
@@ -69,11 +66,6 @@ void WriteFile(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::filesystem::path FormTest::testTempDir() {
-    const char* base = std::getenv("TEST_TMPDIR");
-    return base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
-}
 
 void PrintTo(const ShownDialog& dialog, std::ostream* out) {
     *out << (dialog.kind == ShownDialog::Kind::Message ? "Message(\"" : "ErrorReport(\"") << dialog.text.toStdString()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/file_system.h"
+#include "testing/scratch.h"
 #include "ui/form.h"
 #include "ui/platform/window_dialogs.h"
 
@@ -52,9 +53,6 @@ public:
     FormTest();
     ~FormTest() override;
 
-    // The tests' own temporary directory (TEST_TMPDIR, else the system's),
-    // where each test makes its scratch area.
-    static std::filesystem::path testTempDir();
     // Two volumes, each a directory of the scratch area.
     std::string volumeA() const { return (root_ / "volA").string(); }
     std::string volumeB() const { return (root_ / "volB").string(); }

@@ -796,7 +796,7 @@ TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
 class ReadOnlyCard : public FormTest {
 protected:
     static void SetUpTestSuite() {
-        const std::string parent = (testTempDir() / "read-only-card").string();
+        const std::string parent = (TemporaryRoot() / "read-only-card").string();
         std::filesystem::remove_all(parent);
         std::filesystem::create_directories(parent);
         card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat, parent, 40);

@@ -108,11 +108,6 @@ TEST(MountInfo, CaptionShowsMountPointAndLabel) {
     EXPECT_EQ(VolumeCaption({"/", ""}), "/");
 }
 
-TEST(JoinPath, AddsOneSeparatorAndNoneAtTheRoot) {
-    EXPECT_EQ(JoinPath("/home/anna", "a.jpg"), "/home/anna/a.jpg");
-    EXPECT_EQ(JoinPath("/", "a.jpg"), "/a.jpg");
-}
-
 TEST(VolumeDirectories, EachVolumeKeepsTheDirectoryLastVisitedOnIt) {
     VolumeDirectories volumes({{"/", ""}, {"/home", ""}, {"/media/card", ""}}, "/home/anna/pics");
 

@@ -134,10 +134,8 @@ void UseScreen(int& argc, char** argv) {
         int width = 0;
         int height = 0;
         if (std::sscanf(argv[i], "--screen=%dx%d", &width, &height) != 2) continue;
-        const char* base = std::getenv("TEST_TMPDIR");
-        const std::filesystem::path dir = base && *base ? base : std::filesystem::temp_directory_path();
         const std::filesystem::path config =
-            dir / ("offscreen-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
+            test::TemporaryRoot() / ("offscreen-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
         std::ofstream(config) << R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": )" << width
                               << R"(, "height": )" << height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QByteArray::fromStdString(config.string()));

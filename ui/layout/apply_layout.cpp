@@ -6,6 +6,8 @@
 
 #include "geometry/layout_table.h"
 
+namespace layout {
+
 namespace {
 
 QWidget* FindControl(const QWidget& window, std::string_view name) {
@@ -33,10 +35,4 @@ void ApplyLayout(QWidget& window, int screenHeight) {
     }
 }
 
-std::vector<std::string_view> MissingLayoutControls(const QWidget& window) {
-    std::vector<std::string_view> missing;
-    for (const geometry::LayoutRow& row : geometry::LayoutTable()) {
-        if (FindControl(window, row.control) == nullptr) missing.push_back(row.control);
-    }
-    return missing;
-}
+}  // namespace layout

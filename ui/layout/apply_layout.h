@@ -3,10 +3,9 @@
 // placed and sized for the screen's height. The window's own size is its
 // placement's (ui/platform/window_placement.h).
 
-#include <string_view>
-#include <vector>
-
 class QWidget;
+
+namespace layout {
 
 // Row by row in the layout table's order, sets the Height, Width, Left and
 // Top that the row gives on the widget under `window` whose objectName is the
@@ -14,10 +13,7 @@ class QWidget;
 // itself is left as it is. Properties a row leaves empty keep their current
 // value, so running it again undoes sizes given to controls in between.
 // Controls that the window does not contain are skipped: the layout works on
-// any widget tree, and MissingLayoutControls tells a window which of its
-// controls are misnamed.
+// any widget tree.
 void ApplyLayout(QWidget& window, int screenHeight);
 
-// The controls of the layout table that have no widget of that name under
-// `window`, in the table's order.
-std::vector<std::string_view> MissingLayoutControls(const QWidget& window);
+}  // namespace layout

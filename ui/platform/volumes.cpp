@@ -143,13 +143,6 @@ std::string VolumeCaption(const Volume& volume) {
     return volume.label.empty() ? volume.mountPoint : volume.mountPoint + "  [" + volume.label + "]";
 }
 
-std::string JoinPath(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (!path.ends_with('/')) path += '/';
-    path += name;
-    return path;
-}
-
 VolumeDirectories::VolumeDirectories(std::vector<Volume> volumes, const std::string& startDirectory)
     : volumes_(std::move(volumes)) {
     moved(startDirectory);

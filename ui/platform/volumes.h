@@ -43,9 +43,6 @@ std::vector<Volume> DiscoverVolumes();
 // What the drive chooser shows: the mount point, then the label in brackets.
 std::string VolumeCaption(const Volume& volume);
 
-// "dir/name", without doubling the separator at the root.
-std::string JoinPath(std::string_view directory, std::string_view name);
-
 // The volumes with the directory each one is "at". A volume starts at the
 // process's start directory when it holds it, else at its mount point, and
 // then follows the directories the directory list moves to on it.

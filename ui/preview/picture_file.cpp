@@ -45,25 +45,17 @@ FileBuffer::~FileBuffer() noexcept {
 }
 
 std::optional<PictureFile> PictureFile::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    PictureFile file(fd, 0);
+    core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return std::nullopt;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    file.size_ = status.st_size;
-    return file;
-}
-
-PictureFile::PictureFile(PictureFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-PictureFile::~PictureFile() noexcept {
-    if (fd_ >= 0) ::close(fd_);
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return PictureFile(std::move(fd), status.st_size);
 }
 
 std::optional<std::size_t> PictureFile::readAt(char* into, std::size_t count, qint64 offset) const {
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t read = ::pread(fd_, into + got, count - got, off_t(offset + qint64(got)));
+        const ssize_t read = ::pread(fd_.get(), into + got, count - got, off_t(offset + qint64(got)));
         if (read < 0 && errno == EINTR) continue;
         if (read < 0) return std::nullopt;
         if (read == 0) break;  // the file ended, or shrank since it was opened

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "core/file_system.h"
 
 namespace preview {
 
@@ -43,11 +46,8 @@ public:
     // Nothing when the file cannot be opened or is not a regular file.
     static std::optional<PictureFile> Open(const std::string& path);
 
-    PictureFile(PictureFile&& other) noexcept;
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
+    PictureFile(PictureFile&& other) noexcept = default;
     PictureFile& operator=(PictureFile&&) = delete;
-    ~PictureFile() noexcept;
 
     // The size the file had when it was opened.
     qint64 size() const { return size_; }
@@ -62,13 +62,13 @@ public:
     std::optional<FileBuffer> whole(const QByteArray& head) const;
 
 private:
-    PictureFile(int fd, qint64 size) : fd_(fd), size_(size) {}
+    PictureFile(core::UniqueFd fd, qint64 size) : fd_(std::move(fd)), size_(size) {}
 
     // Reads from `offset` until `count` bytes came or the file ended; the
     // bytes read, or nothing when reading fails.
     std::optional<std::size_t> readAt(char* into, std::size_t count, qint64 offset) const;
 
-    int fd_;
+    core::UniqueFd fd_;
     qint64 size_;
 };
 

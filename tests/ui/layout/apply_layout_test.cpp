@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geometry/layout_table.h"
+#include "geometry/scale.h"
 #include "ui/controls.h"
 
 // Readable rectangles in failure messages.
@@ -17,6 +18,8 @@ void PrintTo(const QRect& r, std::ostream* out) {
 }
 
 namespace {
+
+using layout::ApplyLayout;
 
 // A control's geometry before activation: deliberately off every value of
 // the table, so an untouched property shows as itself.
@@ -110,7 +113,7 @@ TEST(ApplyLayout, PlacesEveryControlOfTheTable) {
         PlainWindow tree;
         ApplyLayout(tree.window, height);
 
-        ASSERT_EQ(std::size(kPlaced), geometry::LayoutTable().size());
+        ASSERT_EQ(std::size(kPlaced), geometry::ComputeLayout(geometry::DesignHeight).size());
         for (const Placed& placed : kPlaced)
             EXPECT_EQ(tree.control(placed.control)->geometry(), height == 600 ? placed.at600 : placed.at768)
                 << placed.control;
@@ -142,14 +145,10 @@ TEST(ApplyLayout, RunningAgainUndoesTheSizeThePreviewGaveImage3) {
     EXPECT_EQ(tree.control("Image3")->size(), QSize(175, 175));
 }
 
-TEST(ApplyLayout, SkipsControlsTheTreeDoesNotHaveAndReportsThem) {
-    PlainWindow complete;
-    EXPECT_TRUE(MissingLayoutControls(complete.window).empty());
-
+TEST(ApplyLayout, SkipsControlsTheTreeDoesNotHave) {
     PlainWindow partial(/*withImage3=*/false);
     ApplyLayout(partial.window, 768);
     EXPECT_EQ(partial.control("ButtonEXIT")->geometry(), QRect(851, 604, 115, 40)) << "rows after the gap still apply";
-    EXPECT_EQ(MissingLayoutControls(partial.window), std::vector<std::string_view>{"Image3"});
 }
 
 }  // namespace

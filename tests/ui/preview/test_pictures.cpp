@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/scratch.h"
+
 namespace test {
 
 QImage Halves(QSize size, QImage::Format format) {
@@ -151,13 +153,8 @@ QByteArray WithOrientation(const QByteArray& jpeg, int orientation, int padding)
 }
 
 std::string ScratchDir() {
-    const char* root = std::getenv("TEST_TMPDIR");
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path base = root != nullptr ? root : std::filesystem::temp_directory_path();
-    const std::filesystem::path dir = base / (std::string(test->test_suite_name()) + "." + test->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    return FreshDirectory(std::string(test->test_suite_name()) + "." + test->name());
 }
 
 std::string WriteFile(const std::string& dir, const std::string& name, const QByteArray& bytes) {

@@ -49,7 +49,7 @@ QByteArray FlatProgressiveJpeg(QSize size);
 // as cameras write it.
 QByteArray WithOrientation(const QByteArray& jpeg, int orientation, int padding = 0);
 
-// A scratch directory of its own for the running test, below TEST_TMPDIR.
+// A fresh scratch directory of its own for the running test, named after it.
 std::string ScratchDir();
 
 // Writes the bytes to dir/name (name taken as raw bytes) and returns the path.
