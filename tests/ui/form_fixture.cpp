@@ -125,6 +125,7 @@ void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* re
         .rediscoverVolumes = {},
         .startDirectory = startDirectory,
         .quit = [this] { ++quitRequests; },
+        .loadPreview = loadPreview,
     });
     form_->show();
     form_->activateWindow();
