@@ -29,6 +29,7 @@
 #include "ui/platform/status_line.h"
 #include "ui/platform/stop_signals.h"
 #include "ui/platform/window_dialogs.h"
+#include "ui/preview/loader.h"
 
 namespace ui {
 namespace {
@@ -67,6 +68,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     setUpTabOrder();
     batches_ =
         std::make_unique<BatchRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
+    previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
     inputGate_ = new InputGate(*this, [this] { escape(); });
     inputGate_->letThrough(*ButtonEXIT);
     connectHandlers();
@@ -89,6 +91,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
+    previews_.reset();  // a preview still loading is waited for, and shown no more
     inputGate_->open();
     batches_.reset();  // a batch still running stops before the controls go
 }
@@ -123,6 +126,12 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(MaskEdit2, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
     wire(ButtonCONFIRMCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
     wire(ButtonCANCELCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
+    connect(previews_.get(), &preview::Loader::loaded, this,
+            [this](const std::string& path, const preview::Outcome& outcome) {
+                previewPending_ = false;
+                handle([&] { ShowPreview(path, outcome); });
+                emit previewEnded();
+            });
 
     // All four entry fields share one key handler.
     for (EntryField* field : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})

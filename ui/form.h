@@ -17,11 +17,16 @@
 #include "ui/folder.h"
 #include "ui/platform/volumes.h"
 #include "ui/platform/window_placement.h"
+#include "ui/preview/preview.h"
 
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
+
+namespace preview {
+class Loader;
+}
 
 namespace ui {
 
@@ -54,6 +59,9 @@ struct FormEnvironment {
     std::function<void()> quit;
     // SIGTERM and SIGINT end the program as closing the window does.
     bool endOnSignals = false;
+    // Loads the preview of the picture at a path; runs off the window's
+    // thread.
+    std::function<preview::Outcome(const std::string& path)> loadPreview = preview::Load;
 };
 
 // The real system: this machine's file system and volumes, modal dialogs, the
@@ -69,6 +77,8 @@ public:
     const core::SharedState& sharedState() const { return state_; }
     // Whether a batch is running: the window then takes no input but a stop.
     bool batchRunning() const;
+    // Whether the preview a click asked for is still being loaded.
+    bool previewPending() const { return previewPending_; }
 
     // Activation, the note panel and the end.
     void FormActivate();
@@ -102,6 +112,9 @@ public:
 signals:
     // A batch has ended, and the window shows its outcome.
     void batchEnded();
+    // The preview a click asked for has been shown, or reported as one that
+    // cannot be shown.
+    void previewEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -148,7 +161,10 @@ private:
     void reportUnreadableDirectory(const std::string& directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
     void offerConfirm();
-    void ShowPreview(const std::string& fullPath);
+    void askForNewName();
+    void ShowPreview(const std::string& fullPath, const preview::Outcome& outcome);
+    void hidePreview();
+    void cancelPreview();
     void showNotePanel();
     int layOut(int layoutHeight);
 
@@ -156,6 +172,8 @@ private:
     core::SharedState state_;
     Folder folder_;
     std::unique_ptr<BatchRunner> batches_;
+    std::unique_ptr<preview::Loader> previews_;
+    bool previewPending_ = false;
     InputGate* inputGate_ = nullptr;
     bool endAfterBatch_ = false;
     bool shownOnce_ = false;

@@ -18,7 +18,7 @@
 #include "ui/platform/image_box.h"
 #include "ui/platform/push_button.h"
 #include "ui/platform/status_line.h"
-#include "ui/preview/preview.h"
+#include "ui/preview/loader.h"
 
 namespace ui {
 namespace {
@@ -88,7 +88,7 @@ void TFormTFHRNFMENU::showFolderFields() {
 
 // Renaming a whole directory of program files by group would break them.
 void TFormTFHRNFMENU::applyGuard() {
-    Image3->hide();
+    hidePreview();
     const bool programFiles = folder_.holdsProgramFiles();
     if (programFiles)
         setStatus("There are exe or com files in this directory and not suitable for renaming by group.");
@@ -122,7 +122,7 @@ void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
 // ---- Header panel ---------------------------------------------------------
 
 void TFormTFHRNFMENU::ButtonFILEHEADERClick() {
-    Image3->hide();
+    hidePreview();
     ButtonFILEHEADER->hide();
     ButtonCANCELHEADER->show();
     setStatus("Please enter the Header");
@@ -175,7 +175,7 @@ void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
 // ---- Amend panel ----------------------------------------------------------
 
 void TFormTFHRNFMENU::ButtonAMENDHEADERClick() {
-    Image3->hide();
+    hidePreview();
     ButtonAMENDHEADER->hide();
     GroupBox3->show();
     Edit4->setBytes(folder_.directory());
@@ -212,7 +212,7 @@ void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
             return core::ReplaceFirstInAll(services, listing, word, replacement);
         },
         [this](const core::RenameReport& report) {
-            Image3->hide();
+            hidePreview();
             MaskEdit4->hide();
             ButtonSTARTAMENDHEAD->hide();
             GroupBox3->hide();
@@ -232,7 +232,7 @@ void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
-    Image3->hide();
+    hidePreview();
     MaskEdit4->hide();
     ButtonSTARTAMENDHEAD->hide();
     GroupBox3->hide();
@@ -245,7 +245,7 @@ void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
 // ---- Change-filename panel ------------------------------------------------
 
 void TFormTFHRNFMENU::FileListBox1Click() {
-    Image3->hide();
+    hidePreview();
     state_.SelectedFile = FileListBox1->fileName();
     GroupBox2->show();
     Edit3->setBytes(state_.SelectedFile);
@@ -254,19 +254,44 @@ void TFormTFHRNFMENU::FileListBox1Click() {
         return;
     }
     core::BeginRename(state_, std::string(state_.SelectedFile));
-    // A picture that cannot be shown ends the handler here with the error
-    // report; the panel stays open with the path shown.
-    if (IsPreviewExtension(state_.OldExt)) ShowPreview(state_.SelectedFile);
+    // A picture is loaded off the window's thread, and the click goes on in
+    // ShowPreview once it is there.
+    if (preview::FormatOf(state_.SelectedFile)) {
+        previews_->request(state_.SelectedFile);
+        previewPending_ = true;
+        return;
+    }
+    askForNewName();
+}
+
+void TFormTFHRNFMENU::askForNewName() {
     setStatus("Enter new file name without extension, you have to avoid characters not applicable with Windows.");
     MaskEdit2->setBytes(state_.NewName);
     MaskEdit2->setFocus();
 }
 
-void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath) {
-    QImage picture = LoadPreview(fullPath);  // already fitted to the preview box
+// The preview of the file at `fullPath` has been loaded. It is shown only
+// while that file is still the one chosen in the open change panel. A picture
+// that cannot be shown ends the click here with the error report; the panel
+// stays open with the path shown.
+void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Outcome& outcome) {
+    if (fullPath != state_.SelectedFile || GroupBox2->isHidden()) return;
+    QImage picture = preview::PictureOrRaise(outcome);  // already fitted to the preview box
     Image3->resize(picture.size());
     Image3->setImage(std::move(picture));
     Image3->show();
+    askForNewName();
+}
+
+void TFormTFHRNFMENU::hidePreview() {
+    Image3->hide();
+    cancelPreview();
+}
+
+// A preview still being loaded is no longer wanted: it is never shown.
+void TFormTFHRNFMENU::cancelPreview() {
+    previews_->cancel();
+    previewPending_ = false;
 }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
@@ -298,6 +323,7 @@ void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
         [this](core::DirectoryListing& listing) { return core::ConfirmRename(services(), state_, listing); });
     ButtonCONFIRMCHANGE->hide();
     GroupBox2->hide();
+    cancelPreview();
     checkReread(report);
     // A name that may not have reached the volume is no rename done.
     setStatus(report.failed == 0 && report.flushed.ok() ? "Rename file done" : "Rename file failed");
@@ -306,6 +332,7 @@ void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
 void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {
     ButtonCONFIRMCHANGE->hide();
     GroupBox2->hide();
+    cancelPreview();
     core::CancelRename(state_);
     setStatus({});
 }

@@ -117,6 +117,7 @@ void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* re
         .rediscoverVolumes = {},
         .startDirectory = startDirectory,
         .quit = [this] { ++quitRequests; },
+        .loadPreview = loadPreview,
     });
     form_->show();
     form_->activateWindow();
@@ -152,6 +153,7 @@ void FormTest::click(const char* name) {
     ASSERT_TRUE(target->isVisible()) << name << " is not there to be clicked";
     QTest::mouseClick(target, Qt::LeftButton);
     waitForBatch();
+    waitForPreview();
 }
 
 void FormTest::type(const char* name, const QString& text) {
@@ -170,12 +172,20 @@ void FormTest::pressKey(int key) {
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, static_cast<Qt::Key>(key));
     waitForBatch();
+    waitForPreview();
 }
 
 void FormTest::waitForBatch() {
     if (!form_->batchRunning()) return;
     QEventLoop ended;
     QObject::connect(form_.get(), &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
+    ended.exec();
+}
+
+void FormTest::waitForPreview() {
+    if (!form_->previewPending()) return;
+    QEventLoop ended;
+    QObject::connect(form_.get(), &ui::TFormTFHRNFMENU::previewEnded, &ended, &QEventLoop::quit);
     ended.exec();
 }
 
@@ -197,6 +207,11 @@ void FormTest::chooseDrive(int index) {
 }
 
 void FormTest::clickFile(const std::string& name) {
+    clickFileAndGoOn(name);
+    waitForPreview();
+}
+
+void FormTest::clickFileAndGoOn(const std::string& name) {
     auto* list = control<ui::FileList>("FileListBox1");
     const QString shown = ui::DisplayText(name);
     for (int row = 0; row < list->model()->rowCount(); ++row) {

@@ -82,13 +82,15 @@ public:
     QString focusName() const;
 
     // What a user does, by mouse and keyboard; each waits for a batch it
-    // started to end.
+    // started to end, and for a preview it asked for to be shown or reported.
     void click(const char* name);
     void type(const char* name, const QString& text);  // into the field, which has the focus
     void pressKey(int key);                            // to the focused control
     void openDirectory(const std::string& path);       // double-click in the directory list
     void chooseDrive(int index);
     void clickFile(const std::string& name);  // bytes, as listed
+    // As clickFile, without waiting for the preview the click asks for.
+    void clickFileAndGoOn(const std::string& name);
     // The directory the directory list shows, and the process's own.
     std::string listedDirectory() const;
     static std::string currentDirectory();
@@ -96,9 +98,13 @@ public:
 
     // Runs the event loop until no batch runs.
     void waitForBatch();
+    // Runs the event loop until no preview is being loaded.
+    void waitForPreview();
 
     RecordingDialogs dialogs;
     int quitRequests = 0;
+    // How the window loads previews; set it before openForm.
+    std::function<preview::Outcome(const std::string& path)> loadPreview = preview::Load;
 
 private:
     std::filesystem::path root_;

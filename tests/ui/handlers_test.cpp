@@ -6,17 +6,24 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "testing/mounted_volume.h"
@@ -26,6 +33,7 @@
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
 #include "ui/platform/window_dialogs.h"
+#include "ui/preview/preview.h"
 
 namespace test {
 namespace {
@@ -584,6 +592,140 @@ TEST_F(ChangePanel, AnArrowKeyInTheListChoosesTheNeighbour) {
     EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0002.JPG");
     EXPECT_EQ(focusName(), "MaskEdit2");
     EXPECT_EQ(status(), kEnterName);
+}
+
+// ---- Previews off the window's thread ---------------------------------------------
+
+// Preview loads that the test holds: a load of a held path begins, then
+// waits until the test lets it go on. A load on the window's thread is
+// never held (the window would freeze for good); it is noted instead.
+class HeldLoads {
+public:
+    void hold(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        held_.insert(path);
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            held_.clear();
+        }
+        changed_.notify_all();
+    }
+    // Waits until the load of `path` has begun.
+    void waitUntilBegun(const std::string& path) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return begun_.contains(path); });
+    }
+    bool ranOnTheWindowsThread() {
+        const std::lock_guard lock(mutex_);
+        return ranOnTheWindowsThread_;
+    }
+
+    preview::Outcome operator()(const std::string& path) {
+        {
+            std::unique_lock lock(mutex_);
+            begun_.insert(path);
+            changed_.notify_all();
+            if (QThread::currentThread() == qApp->thread())
+                ranOnTheWindowsThread_ = true;
+            else
+                changed_.wait(lock, [&] { return !held_.contains(path); });
+        }
+        return preview::Load(path);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> held_;
+    std::set<std::string> begun_;
+    bool ranOnTheWindowsThread_ = false;
+};
+
+// Notes the file that the change panel shows each time the preview appears.
+class PreviewShows : public QObject {
+public:
+    PreviewShows(FormTest& t) : t_(t) { t.control("Image3")->installEventFilter(this); }
+    std::vector<std::string> files;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) files.push_back(t_.text("Edit3").toStdString());
+        return false;
+    }
+
+private:
+    FormTest& t_;
+};
+
+class SlowPreviews : public FormTest {
+protected:
+    void SetUp() override {
+        makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"});
+        QImage(48, 64, QImage::Format_RGB32).save(QString::fromStdString(pics + "/tall.JPG"), "JPEG");
+        std::ofstream(pics + "/broken.jpg") << "not a picture";
+        loadPreview = [this](const std::string& path) { return (*loads)(path); };
+        openForm(pics);
+    }
+    void TearDown() override { loads->release(); }  // before the window waits for its loader
+
+    const std::string pics = volumeA() + "/pics";
+    std::shared_ptr<HeldLoads> loads = std::make_shared<HeldLoads>();
+};
+
+// Whatever the first picture comes to, shown or not to be shown, the second
+// click alone counts.
+class SlowFirstPicture : public SlowPreviews, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SlowFirstPicture, ASecondPictureClickedWhileTheFirstLoadsIsTheOnlyOneShown) {
+    const std::string first = pics + "/" + GetParam();
+    PreviewShows shows(*this);
+    loads->hold(first);
+    clickFileAndGoOn(GetParam());
+    loads->waitUntilBegun(first);
+    // The click has returned while its picture is still being read.
+    EXPECT_TRUE(form().previewPending());
+    EXPECT_FALSE(shown("Image3"));
+    EXPECT_EQ(text("Edit3").toStdString(), first);
+
+    clickFileAndGoOn("tall.JPG");
+    loads->release();
+    waitForPreview();
+
+    EXPECT_FALSE(loads->ranOnTheWindowsThread());
+    EXPECT_EQ(shows.files, std::vector<std::string>{pics + "/tall.JPG"});
+    EXPECT_EQ(control("Image3")->size(), QSize(102, 137));  // 48 x 64, fitted
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(text("MaskEdit2").toStdString(), pics + "/tall.JPG");
+    EXPECT_EQ(focusName(), "MaskEdit2");
+    EXPECT_EQ(status(), kEnterName);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPictures, SlowFirstPicture, ::testing::Values("IMG_0001.JPG", "broken.jpg"),
+                         [](const auto& info) { return info.index == 0 ? "Picture" : "PictureThatCannotBeShown"; });
+
+TEST_F(SlowPreviews, APreviewStillLoadingWhenThePanelClosesIsNeverShown) {
+    for (const char* close : {"ButtonCANCELCHANGE", "ButtonCONFIRMCHANGE"}) {
+        SCOPED_TRACE(close);
+        PreviewShows shows(*this);
+        loads->hold(pics + "/IMG_0001.JPG");
+        clickFile("notes.txt");
+        pressKey(Qt::Key_Return);  // the name as it is: CONFIRM shows
+        clickFileAndGoOn("IMG_0001.JPG");
+        loads->waitUntilBegun(pics + "/IMG_0001.JPG");
+        click(close);
+        EXPECT_FALSE(form().previewPending());
+        clickFile("notes.txt");  // the panel again, on a file without a preview
+        loads->release();
+        // The loader works in order: once the next preview is in, the held
+        // one has come and gone.
+        clickFile("IMG_0002.JPG");
+
+        EXPECT_EQ(shows.files, std::vector<std::string>{pics + "/IMG_0002.JPG"});
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0002.JPG");
+    }
 }
 
 // ---- Names that are not UTF-8 ----------------------------------------------------

@@ -82,7 +82,7 @@ Outcome LoadFromBytes(const QByteArray& bytes, Format format);
 // error report, which shows the exception's message.
 QImage PictureOrRaise(const Outcome& outcome);
 
-// The window's present calls, kept until it asks FormatOf and a Loader:
+// Earlier names, which the preview's own tests and benchmark still call:
 // FormatOfExtension(ext) has a value; PictureOrRaise(Load(path)).
 bool IsPreviewExtension(std::string_view ext);
 QImage LoadPreview(const std::string& path);
@@ -90,5 +90,4 @@ QImage LoadPreview(const std::string& path);
 }  // namespace preview
 
 using preview::IsPreviewExtension;
-using preview::kImageCannotBeShown;
 using preview::LoadPreview;
