@@ -52,6 +52,10 @@ namespace {
 using bench::Report;
 using bench::Seconds;
 
+// The preview as the window shows it: the picture, or the design's error
+// report raised.
+QImage LoadPreview(const std::string& path) { return preview::PictureOrRaise(preview::Load(path)); }
+
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kQuality = 90;

@@ -258,8 +258,4 @@ QImage PictureOrRaise(const Outcome& outcome) {
     return outcome.picture();
 }
 
-bool IsPreviewExtension(std::string_view ext) { return FormatOfExtension(ext).has_value(); }
-
-QImage LoadPreview(const std::string& path) { return PictureOrRaise(Load(path)); }
-
 }  // namespace preview

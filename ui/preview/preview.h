@@ -82,12 +82,4 @@ Outcome LoadFromBytes(const QByteArray& bytes, Format format);
 // error report, which shows the exception's message.
 QImage PictureOrRaise(const Outcome& outcome);
 
-// Earlier names, which the preview's own tests and benchmark still call:
-// FormatOfExtension(ext) has a value; PictureOrRaise(Load(path)).
-bool IsPreviewExtension(std::string_view ext);
-QImage LoadPreview(const std::string& path);
-
 }  // namespace preview
-
-using preview::IsPreviewExtension;
-using preview::LoadPreview;

@@ -14,13 +14,18 @@
 
 namespace {
 
+// The preview as the window shows it: the picture, or the design's error
+// report raised.
+QImage LoadPreview(const std::string& path) { return preview::PictureOrRaise(preview::Load(path)); }
+
 using test::Encode;
 using test::Halves;
 
-TEST(IsPreviewExtension, TakesTheFiveExtensionsExactlyAsWritten) {
-    for (const char* ext : {"JPG", "jpg", "jpeg", "bmp", "BMP"}) EXPECT_TRUE(IsPreviewExtension(ext)) << ext;
+TEST(FormatOfExtension, TakesTheFiveExtensionsExactlyAsWritten) {
+    for (const char* ext : {"JPG", "jpg", "jpeg", "bmp", "BMP"})
+        EXPECT_TRUE(preview::FormatOfExtension(ext).has_value()) << ext;
     for (const char* ext : {"JPEG", "Jpg", "jPg", "Bmp", "gif", "png", "", "jpg ", ".jpg", "jp"}) {
-        EXPECT_FALSE(IsPreviewExtension(ext)) << '"' << ext << '"';
+        EXPECT_FALSE(preview::FormatOfExtension(ext).has_value()) << '"' << ext << '"';
     }
 }
 
