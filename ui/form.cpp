@@ -243,11 +243,11 @@ void TFormTFHRNFMENU::endAfterBatch() {
     batches_->stop();
 }
 
-// The window's close button: during a batch, as END.
+// The window's close button is END: the window stays up until the program
+// ends, which takes it away.
 void TFormTFHRNFMENU::closeEvent(QCloseEvent* event) {
-    if (!batchRunning()) return QWidget::closeEvent(event);
     event->ignore();
-    endAfterBatch();
+    ButtonEXITClick();
 }
 
 void TFormTFHRNFMENU::ButtonEXITClick() {

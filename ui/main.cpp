@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "ui/form.h"
 #include "ui/pictures.h"
@@ -26,20 +27,21 @@ int main(int argc, char* argv[]) {
     if (fontConfiguration.valid()) fontConfiguration.wait();
     ui::UseDesignFontInWindows();
 
-    int status = 0;
-    {
-        ui::ModalDialogs dialogs;
-        ui::TFormTFHRNFMENU window(ui::SystemEnvironment(dialogs));
-        window.show();
-        status = QApplication::exec();
-    }
-    // The window is gone and nothing is left to write. On Wayland the
-    // application's destructor waits for Qt's Wayland event thread, which may
-    // be blocked reading from the compositor for good: the window closed, yet
-    // the process would never end. So the process ends here.
+    ui::ModalDialogs dialogs;
+    auto window = std::make_unique<ui::TFormTFHRNFMENU>(ui::SystemEnvironment(dialogs));
+    window->show();
+    const int status = QApplication::exec();
+    // The event loop ends only once no batch runs, so nothing is left to
+    // write. On Wayland the process ends here, with the window still up:
+    // taking the window down races with Qt's Wayland event thread over the
+    // window's last frame callback (seen as an abort in wl_proxy_unref once
+    // in a few hundred ENDs), and the application's destructor waits for
+    // that thread, which may be blocked reading from the compositor for good.
+    // The compositor takes the window away when the connection closes.
     if (QApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
+    window.reset();
     return status;
 }

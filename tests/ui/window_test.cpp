@@ -283,6 +283,14 @@ TEST_F(WindowTest, EndAsksTheProgramToQuitAtOnce) {
     EXPECT_EQ(entriesIn(volumeA() + "/pics"), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
 }
 
+// The close button is END: the window stays up until the program ends. On
+// Wayland, taking it down first can abort the program on its way out.
+TEST_F(WindowTest, TheCloseButtonAsksTheProgramToQuitAndLeavesTheWindowUp) {
+    EXPECT_FALSE(form().close());
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_TRUE(form().isVisible());
+}
+
 TEST_F(WindowTest, SettingTheStatusPaintsItBeforeTheHandlerGoesOn) {
     struct PaintCounter : QObject {
         int paints = 0;
