@@ -70,7 +70,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
         std::make_unique<BatchRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
     previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
     inputGate_ = new InputGate(*this, [this] { escape(); });
-    inputGate_->letThrough(*ButtonEXIT);
+    inputGate_->letThrough(control<PushButton>("ButtonEXIT"));
     connectHandlers();
     if (env_.endOnSignals)
         connect(new StopSignals(this), &StopSignals::received, this, [this] {
@@ -103,29 +103,31 @@ void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU:
 }
 
 void TFormTFHRNFMENU::connectHandlers() {
-    wire(ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
-    wire(Label15, &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
-    wire(Image1, &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
-    wire(ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
+    const auto button = [this](const char* name) { return &control<PushButton>(name); };
+    const auto field = [this](const char* name) { return &control<EntryField>(name); };
+    wire(button("ButtonEXIT"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
+    wire(&control<ClickableLabel>("Label15"), &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
+    wire(&control<ImageBox>("Image1"), &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
+    wire(button("ButtonCLOSEHELP"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
 
     wire(DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
     connect(DirectoryListBox1, &DirectoryList::changed, this,
             [this](const std::string& directory) { handle([&] { DirectoryListBox1Change(directory); }); });
-    wire(ButtonFILEHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
-    wire(MaskEdit1, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
-    wire(ButtonSTARTRENAME, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
-    wire(ButtonCANCELHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELHEADERClick);
+    wire(button("ButtonFILEHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
+    wire(field("MaskEdit1"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
+    wire(button("ButtonSTARTRENAME"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
+    wire(button("ButtonCANCELHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELHEADERClick);
 
-    wire(ButtonAMENDHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonAMENDHEADERClick);
-    wire(MaskEdit3, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit3Exit);
-    wire(MaskEdit4, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit4Exit);
-    wire(ButtonSTARTAMENDHEAD, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick);
-    wire(ButtonCANCELAMENDHEAD, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick);
+    wire(button("ButtonAMENDHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonAMENDHEADERClick);
+    wire(field("MaskEdit3"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit3Exit);
+    wire(field("MaskEdit4"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit4Exit);
+    wire(button("ButtonSTARTAMENDHEAD"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick);
+    wire(button("ButtonCANCELAMENDHEAD"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick);
 
     wire(FileListBox1, &FileList::selectionClicked, &TFormTFHRNFMENU::FileListBox1Click);
-    wire(MaskEdit2, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
-    wire(ButtonCONFIRMCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
-    wire(ButtonCANCELCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
+    wire(field("MaskEdit2"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
+    wire(button("ButtonCONFIRMCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
+    wire(button("ButtonCANCELCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
     connect(previews_.get(), &preview::Loader::loaded, this,
             [this](const std::string& path, const preview::Outcome& outcome) {
                 previewPending_ = false;
@@ -134,8 +136,8 @@ void TFormTFHRNFMENU::connectHandlers() {
             });
 
     // All four entry fields share one key handler.
-    for (EntryField* field : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})
-        field->setKeyPressHandler(
+    for (const char* name : {"MaskEdit1", "MaskEdit2", "MaskEdit3", "MaskEdit4"})
+        field(name)->setKeyPressHandler(
             [this](EntryField& sender, QKeyEvent& key) { return MaskEdit1KeyPress(sender, key); });
 
     // The keyboard's way to the note, and out of whatever is open on top.
@@ -153,15 +155,16 @@ void TFormTFHRNFMENU::escape() {
         return;
     }
     if (GroupBox4->isVisible()) {
-        ButtonCLOSEHELP->click();  // the note leaves the working view as it was, its fields too
+        control<PushButton>("ButtonCLOSEHELP").click();  // the note leaves the working view as it was, its fields too
         return;
     }
-    for (PushButton* button : {ButtonCANCELAMENDHEAD, ButtonCANCELCHANGE, ButtonCANCELHEADER}) {
-        if (!button->isVisible()) continue;
+    for (const char* name : {"ButtonCANCELAMENDHEAD", "ButtonCANCELCHANGE", "ButtonCANCELHEADER"}) {
+        PushButton& button = control<PushButton>(name);
+        if (!button.isVisible()) continue;
         // As a click does, the button takes the focus first, so that the
         // field being left is committed before its panel closes.
-        button->setFocus(Qt::ShortcutFocusReason);
-        button->click();
+        button.setFocus(Qt::ShortcutFocusReason);
+        button.click();
         return;
     }
 }
@@ -261,7 +264,8 @@ void TFormTFHRNFMENU::Image1Click() { showNotePanel(); }
 
 void TFormTFHRNFMENU::showNotePanel() {
     // The rules picture is drawn when first needed, not at start-up.
-    if (Image2->image().isNull()) Image2->setImage(FileNameRulesPicture());
+    auto& rules = control<ImageBox>("Image2");
+    if (rules.image().isNull()) rules.setImage(FileNameRulesPicture());
     GroupBox4->show();
 }
 

@@ -3,10 +3,12 @@
 // header, change and amend panels, the note panel and the status line. Every
 // piece of behaviour is an event handler named after its control and event.
 
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +23,6 @@
 
 class QFrame;
 class QKeyEvent;
-class QLabel;
-class QPlainTextEdit;
 
 namespace preview {
 class Loader;
@@ -30,18 +30,18 @@ class Loader;
 
 namespace ui {
 
+class AmendPanel;
 class BatchRunner;
-class ClickableLabel;
+class ChangePanel;
 struct ControlRow;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
 class FileList;
 class GroupBox;
+class HeaderPanel;
 class ImageBox;
 class InputGate;
-class PushButton;
-class ReadOnlyField;
 class StatusLine;
 class WindowDialogs;
 
@@ -74,7 +74,6 @@ public:
     explicit TFormTFHRNFMENU(FormEnvironment environment);
     ~TFormTFHRNFMENU() override;
 
-    const core::SharedState& sharedState() const { return state_; }
     // Whether a batch is running: the window then takes no input but a stop.
     bool batchRunning() const;
     // Whether the preview a click asked for is still being loaded.
@@ -129,9 +128,11 @@ private:
     QWidget* newControl(const ControlRow& entry, QWidget* parent);
     void nameForScreenReaders(const ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
     void takeControls();
-    template <class Control>
-    void Take(Control*& member, const char* name);
     void finishControls();
+    void createPanels();
+    // The control of that name, of its kind.
+    template <class Control>
+    Control& control(const char* name) const;
     void setUpTabOrder();
     void connectHandlers();
     template <class Sender, class Signal>
@@ -160,7 +161,6 @@ private:
     void offerBatchesOnlyIfListed();
     void reportUnreadableDirectory(const std::string& directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
-    void offerConfirm();
     void askForNewName();
     void ShowPreview(const std::string& fullPath, const preview::Outcome& outcome);
     void hidePreview();
@@ -169,7 +169,8 @@ private:
     int layOut(int layoutHeight);
 
     FormEnvironment env_;
-    core::SharedState state_;
+    // The values the handlers hand to each other, kept by the panels.
+    core::SharedState shared_;
     Folder folder_;
     std::unique_ptr<BatchRunner> batches_;
     std::unique_ptr<preview::Loader> previews_;
@@ -179,59 +180,26 @@ private:
     bool shownOnce_ = false;
     WindowPlacement placement_{*this, [this](int layoutHeight) { return layOut(layoutHeight); }};
 
+    HeaderPanel* header_ = nullptr;
+    AmendPanel* amend_ = nullptr;
+    ChangePanel* change_ = nullptr;
+
+    // The controls the window's own handlers work with; the panels keep
+    // theirs.
     QFrame* Panel1 = nullptr;
-    ImageBox* Image1 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* Label12 = nullptr;
-    QLabel* Label13 = nullptr;
-    ClickableLabel* Label15 = nullptr;
     ImageBox* Image3 = nullptr;
     DirectoryList* DirectoryListBox1 = nullptr;
     DriveChooser* DriveComboBox1 = nullptr;
     FileList* FileListBox1 = nullptr;
-    PushButton* ButtonEXIT = nullptr;
-
-    GroupBox* GroupBox1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label1 = nullptr;
-    ReadOnlyField* Edit1 = nullptr;
-    ReadOnlyField* Edit2 = nullptr;
-    PushButton* ButtonFILEHEADER = nullptr;
-    EntryField* MaskEdit1 = nullptr;
-    PushButton* ButtonSTARTRENAME = nullptr;
-    PushButton* ButtonCANCELHEADER = nullptr;
-
-    GroupBox* GroupBox2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label6 = nullptr;
-    ReadOnlyField* Edit3 = nullptr;
-    EntryField* MaskEdit2 = nullptr;
-    PushButton* ButtonCONFIRMCHANGE = nullptr;
-    PushButton* ButtonCANCELCHANGE = nullptr;
-
-    PushButton* ButtonAMENDHEADER = nullptr;
-
-    GroupBox* GroupBox3 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    ReadOnlyField* Edit4 = nullptr;
-    ReadOnlyField* Edit5 = nullptr;
-    EntryField* MaskEdit3 = nullptr;
-    PushButton* ButtonSTARTAMENDHEAD = nullptr;
-    EntryField* MaskEdit4 = nullptr;
-    PushButton* ButtonCANCELAMENDHEAD = nullptr;
-
-    StatusLine* StatusBar1 = nullptr;
-
     GroupBox* GroupBox4 = nullptr;
-    ImageBox* Image2 = nullptr;
-    QLabel* Label14 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    PushButton* ButtonCLOSEHELP = nullptr;
+    StatusLine* StatusBar1 = nullptr;
 };
+
+template <class Control>
+Control& TFormTFHRNFMENU::control(const char* name) const {
+    auto* found = findChild<Control*>(QString::fromLatin1(name));
+    if (found == nullptr) throw std::logic_error(std::string("the window has no control ") + name);
+    return *found;
+}
 
 }  // namespace ui

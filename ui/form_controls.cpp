@@ -10,6 +10,9 @@
 
 #include "ui/controls.h"
 #include "ui/form.h"
+#include "ui/panels/amend_panel.h"
+#include "ui/panels/change_panel.h"
+#include "ui/panels/header_panel.h"
 #include "ui/pictures.h"
 #include "ui/platform/clickable_label.h"
 #include "ui/platform/colours.h"
@@ -102,6 +105,7 @@ void TFormTFHRNFMENU::createControls() {
     for (const ControlRow& entry : Controls()) nameForScreenReaders(entry, built);
     takeControls();
     finishControls();
+    createPanels();
 }
 
 QWidget* TFormTFHRNFMENU::createControl(const ControlRow& entry, QWidget* parent) {
@@ -165,76 +169,50 @@ void TFormTFHRNFMENU::nameForScreenReaders(const ControlRow& entry, const std::m
     }
 }
 
-// The handlers reach the controls by these members.
-#define TAKE(control) Take(control, #control)
 void TFormTFHRNFMENU::takeControls() {
-    TAKE(Image1);
-    TAKE(Label10);
-    TAKE(Label11);
-    TAKE(Label12);
-    TAKE(Label13);
-    TAKE(Label15);
-    TAKE(Image3);
-    TAKE(DirectoryListBox1);
-    TAKE(DriveComboBox1);
-    TAKE(FileListBox1);
-    TAKE(ButtonEXIT);
-    TAKE(GroupBox1);
-    TAKE(Label2);
-    TAKE(Label3);
-    TAKE(Label1);
-    TAKE(Edit1);
-    TAKE(Edit2);
-    TAKE(ButtonFILEHEADER);
-    TAKE(MaskEdit1);
-    TAKE(ButtonSTARTRENAME);
-    TAKE(ButtonCANCELHEADER);
-    TAKE(GroupBox2);
-    TAKE(Label4);
-    TAKE(Label6);
-    TAKE(Edit3);
-    TAKE(MaskEdit2);
-    TAKE(ButtonCONFIRMCHANGE);
-    TAKE(ButtonCANCELCHANGE);
-    TAKE(ButtonAMENDHEADER);
-    TAKE(GroupBox3);
-    TAKE(Label5);
-    TAKE(Label7);
-    TAKE(Label8);
-    TAKE(Label9);
-    TAKE(Edit4);
-    TAKE(Edit5);
-    TAKE(MaskEdit3);
-    TAKE(ButtonSTARTAMENDHEAD);
-    TAKE(MaskEdit4);
-    TAKE(ButtonCANCELAMENDHEAD);
-    TAKE(StatusBar1);
-    TAKE(GroupBox4);
-    TAKE(Image2);
-    TAKE(Label14);
-    TAKE(Memo1);
-    TAKE(ButtonCLOSEHELP);
+    Image3 = &control<ImageBox>("Image3");
+    DirectoryListBox1 = &control<DirectoryList>("DirectoryListBox1");
+    DriveComboBox1 = &control<DriveChooser>("DriveComboBox1");
+    FileListBox1 = &control<FileList>("FileListBox1");
+    GroupBox4 = &control<GroupBox>("GroupBox4");
+    StatusBar1 = &control<StatusLine>("StatusBar1");
 }
-#undef TAKE
 
-template <class Control>
-void TFormTFHRNFMENU::Take(Control*& member, const char* name) {
-    member = findChild<Control*>(QString::fromLatin1(name));
-    if (member == nullptr) throw std::logic_error(std::string("the window has no control ") + name);
+// The three working panels, each with the controls of its steps.
+void TFormTFHRNFMENU::createPanels() {
+    header_ = new HeaderPanel({.fileHeader = control<PushButton>("ButtonFILEHEADER"),
+                               .cancel = control<PushButton>("ButtonCANCELHEADER"),
+                               .field = control<EntryField>("MaskEdit1"),
+                               .startRename = control<PushButton>("ButtonSTARTRENAME")},
+                              shared_, this);
+    amend_ = new AmendPanel({.amendHeader = control<PushButton>("ButtonAMENDHEADER"),
+                             .panel = control<GroupBox>("GroupBox3"),
+                             .directory = control<ReadOnlyField>("Edit4"),
+                             .count = control<ReadOnlyField>("Edit5"),
+                             .findField = control<EntryField>("MaskEdit3"),
+                             .replaceField = control<EntryField>("MaskEdit4"),
+                             .startRename = control<PushButton>("ButtonSTARTAMENDHEAD")},
+                            shared_, this);
+    change_ = new ChangePanel({.panel = control<GroupBox>("GroupBox2"),
+                               .path = control<ReadOnlyField>("Edit3"),
+                               .nameField = control<EntryField>("MaskEdit2"),
+                               .confirm = control<PushButton>("ButtonCONFIRMCHANGE")},
+                              shared_, this);
 }
 
 // What the table does not say: pictures, the note, colours, one cursor.
 void TFormTFHRNFMENU::finishControls() {
-    Image1->setImage(LogoPicture());
+    control<ImageBox>("Image1").setImage(LogoPicture());
     SetListColours(DirectoryListBox1);
     SetListColours(FileListBox1);
     for (QWidget* control : {static_cast<QWidget*>(DirectoryListBox1), static_cast<QWidget*>(FileListBox1),
                              static_cast<QWidget*>(DriveComboBox1)})
         ShowFocusRing(*control);
-    ButtonCLOSEHELP->unsetCursor();
-    Memo1->setPlainText(kNoteText);
-    Memo1->setTabChangesFocus(true);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the note wraps at the border
+    control<PushButton>("ButtonCLOSEHELP").unsetCursor();
+    auto& note = control<QPlainTextEdit>("Memo1");
+    note.setPlainText(kNoteText);
+    note.setTabChangesFocus(true);
+    note.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the note wraps at the border
 }
 
 // Tab goes through the controls of Panel1 in their tab order, and into each

@@ -9,14 +9,15 @@
 #include "core/single_rename.h"
 #include "ui/batch_runner.h"
 #include "ui/form.h"
+#include "ui/panels/amend_panel.h"
+#include "ui/panels/change_panel.h"
+#include "ui/panels/header_panel.h"
 #include "ui/platform/byte_text.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"
 #include "ui/platform/entry_field.h"
 #include "ui/platform/file_list.h"
-#include "ui/platform/group_box.h"
 #include "ui/platform/image_box.h"
-#include "ui/platform/push_button.h"
 #include "ui/platform/status_line.h"
 #include "ui/preview/loader.h"
 
@@ -31,17 +32,6 @@ QWidget* NextTabStop(QWidget& from, const QWidget& window) {
             return next;
     }
     return nullptr;
-}
-
-// Gives `button`, just shown, the focus when the focus has stayed within
-// its panel: Enter in the field before it then goes on to press it. A
-// field left for another part of the window keeps the focus where it went.
-// The window's own focus is asked, not the application's: while a dialog
-// the field raised is up, or just after, the window is not the active one,
-// and it gives the focus back to this button when it is again.
-void FocusWithinPanel(PushButton& button) {
-    const QWidget* focus = button.window()->focusWidget();
-    if (focus != nullptr && button.parentWidget()->isAncestorOf(focus)) button.setFocus(Qt::OtherFocusReason);
 }
 
 // A batch run that did not go through: a cause that every file shared
@@ -82,8 +72,8 @@ void TFormTFHRNFMENU::DirectoryListBox1Change(const std::string& directory) {
 
 // The directory and count fields of the header panel.
 void TFormTFHRNFMENU::showFolderFields() {
-    Edit1->setBytes(folder_.directory());
-    Edit2->setText(QString::number(folder_.count()));
+    control<ReadOnlyField>("Edit1").setBytes(folder_.directory());
+    control<ReadOnlyField>("Edit2").setText(QString::number(folder_.count()));
 }
 
 // Renaming a whole directory of program files by group would break them.
@@ -94,16 +84,16 @@ void TFormTFHRNFMENU::applyGuard() {
         setStatus("There are exe or com files in this directory and not suitable for renaming by group.");
     else
         setStatus("Press the FILE HEADER for adding to all files.");
-    ButtonFILEHEADER->setVisible(!programFiles);
-    ButtonAMENDHEADER->setVisible(!programFiles);
+    header_->offer(!programFiles);
+    amend_->offer(!programFiles);
 }
 
 // A batch works on the names the file list shows; when they could not be
 // read, no batch is offered until a directory has been read.
 void TFormTFHRNFMENU::offerBatchesOnlyIfListed() {
     if (folder_.listed()) return;
-    ButtonFILEHEADER->hide();
-    ButtonAMENDHEADER->hide();
+    header_->offer(false);
+    amend_->offer(false);
 }
 
 void TFormTFHRNFMENU::reportUnreadableDirectory(const std::string& directory, core::Result failure) {
@@ -123,11 +113,8 @@ void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
 
 void TFormTFHRNFMENU::ButtonFILEHEADERClick() {
     hidePreview();
-    ButtonFILEHEADER->hide();
-    ButtonCANCELHEADER->show();
+    header_->open();
     setStatus("Please enter the Header");
-    MaskEdit1->show();
-    MaskEdit1->setFocus();
 }
 
 bool TFormTFHRNFMENU::MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key) {
@@ -139,36 +126,27 @@ bool TFormTFHRNFMENU::MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key) {
 }
 
 void TFormTFHRNFMENU::MaskEdit1Exit() {
-    state_.Header = MaskEdit1->bytes();
-    if (state_.Header.empty()) {
+    if (header_->commit())
+        setStatus("Press START RENAME to start renaming");
+    else
         setStatus("Empty header will have no renaming process");
-        return;
-    }
-    setStatus("Press START RENAME to start renaming");
-    ButtonSTARTRENAME->show();
-    ButtonSTARTRENAME->setFocus();
 }
 
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
-    ButtonCANCELHEADER->hide();
-    ButtonSTARTRENAME->hide();
+    header_->start();
     startBatch(
-        [header = state_.Header](core::Services services, core::DirectoryListing& listing) {
+        [header = header_->header()](core::Services services, core::DirectoryListing& listing) {
             return core::PrefixAll(services, listing, header);
         },
         [this](const core::RenameReport& report) {
-            MaskEdit1->hide();
-            ButtonFILEHEADER->show();
+            header_->close();
             checkReread(report);
             setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
         });
 }
 
 void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
-    ButtonFILEHEADER->show();
-    ButtonCANCELHEADER->hide();
-    MaskEdit1->hide();
-    ButtonSTARTRENAME->hide();
+    header_->close();
     setStatus({});
 }
 
@@ -176,46 +154,38 @@ void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
 
 void TFormTFHRNFMENU::ButtonAMENDHEADERClick() {
     hidePreview();
-    ButtonAMENDHEADER->hide();
-    GroupBox3->show();
-    Edit4->setBytes(folder_.directory());
-    Edit5->setText(QString::number(folder_.count()));
-    MaskEdit3->setFocus();
+    amend_->open(folder_.directory(), folder_.count());
 }
 
 void TFormTFHRNFMENU::MaskEdit3Exit() {
-    state_.FindWord = MaskEdit3->bytes();
-    if (state_.FindWord.empty()) {
+    const std::string& word = amend_->commitFindWord();
+    if (word.empty()) {
         setStatus("Empty word will not be operated");
         return;
     }
-    if (core::FindWordMissing(folder_.listing(), state_.FindWord)) {
+    if (core::FindWordMissing(folder_.listing(), word)) {
         showMessage("The word cannot be found in one or more file names of this directory");
         return;
     }
     setStatus("Please enter the new word to replace");
-    MaskEdit4->show();
-    MaskEdit4->setFocus();
+    amend_->wordFound();
 }
 
 void TFormTFHRNFMENU::MaskEdit4Exit() {
-    state_.ReplaceWord = MaskEdit4->bytes();  // empty deletes the word
-    ButtonSTARTAMENDHEAD->show();
-    FocusWithinPanel(*ButtonSTARTAMENDHEAD);
+    amend_->commitReplacement();
     setStatus("Press START RENAME to start operation");
 }
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
+    amend_->start();
     startBatch(
-        [word = state_.FindWord, replacement = state_.ReplaceWord](core::Services services,
-                                                                   core::DirectoryListing& listing) {
+        [word = amend_->findWord(), replacement = amend_->replaceWord()](core::Services services,
+                                                                         core::DirectoryListing& listing) {
             return core::ReplaceFirstInAll(services, listing, word, replacement);
         },
         [this](const core::RenameReport& report) {
             hidePreview();
-            MaskEdit4->hide();
-            ButtonSTARTAMENDHEAD->hide();
-            GroupBox3->hide();
+            amend_->finish();
             // The folder as the run left it, as a directory change shows it:
             // the directory and count fields refilled, the guard deciding on
             // the two batch buttons again; a directory that has become
@@ -226,19 +196,14 @@ void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
                 applyGuard();
             else
                 checkReread(report);
-            if (folder_.listed()) ButtonAMENDHEADER->show();
+            if (folder_.listed()) amend_->offer(true);
             setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
         });
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
     hidePreview();
-    MaskEdit4->hide();
-    ButtonSTARTAMENDHEAD->hide();
-    GroupBox3->hide();
-    state_.ReplaceWord.clear();
-    state_.FindWord.clear();
-    ButtonAMENDHEADER->show();
+    amend_->cancel();
     setStatus({});
 }
 
@@ -246,18 +211,15 @@ void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
 
 void TFormTFHRNFMENU::FileListBox1Click() {
     hidePreview();
-    state_.SelectedFile = FileListBox1->fileName();
-    GroupBox2->show();
-    Edit3->setBytes(state_.SelectedFile);
-    if (state_.SelectedFile.empty()) {
+    if (!change_->choose(FileListBox1->fileName())) {
         setStatus("Empty new file name will have no operation");
         return;
     }
-    core::BeginRename(state_, std::string(state_.SelectedFile));
     // A picture is loaded off the window's thread, and the click goes on in
     // ShowPreview once it is there.
-    if (preview::FormatOf(state_.SelectedFile)) {
-        previews_->request(state_.SelectedFile);
+    const std::string& file = change_->rename().SelectedFile;
+    if (preview::FormatOf(file)) {
+        previews_->request(file);
         previewPending_ = true;
         return;
     }
@@ -266,8 +228,7 @@ void TFormTFHRNFMENU::FileListBox1Click() {
 
 void TFormTFHRNFMENU::askForNewName() {
     setStatus("Enter new file name without extension, you have to avoid characters not applicable with Windows.");
-    MaskEdit2->setBytes(state_.NewName);
-    MaskEdit2->setFocus();
+    change_->askForNewName();
 }
 
 // The preview of the file at `fullPath` has been loaded. It is shown only
@@ -275,7 +236,7 @@ void TFormTFHRNFMENU::askForNewName() {
 // that cannot be shown ends the click here with the error report; the panel
 // stays open with the path shown.
 void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Outcome& outcome) {
-    if (fullPath != state_.SelectedFile || GroupBox2->isHidden()) return;
+    if (!change_->showing(fullPath)) return;
     QImage picture = preview::PictureOrRaise(outcome);  // already fitted to the preview box
     Image3->resize(picture.size());
     Image3->setImage(std::move(picture));
@@ -295,34 +256,21 @@ void TFormTFHRNFMENU::cancelPreview() {
 }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
-    switch (core::NormalizeNewName(state_, batches_->dialog(), MaskEdit2->bytes())) {
-        case core::NameOutcome::NameEmpty:
-            break;
+    switch (change_->commitName(batches_->dialog())) {
         case core::NameOutcome::ExtensionAppended:
-            MaskEdit2->setBytes(state_.NewName);
             setStatus("Press CONFIRM to rename");
-            offerConfirm();
             break;
         case core::NameOutcome::ExtensionChanged:
             setStatus("Press CANCEL to drop or CONFIRM at your risk");
-            offerConfirm();
             break;
+        case core::NameOutcome::NameEmpty:
         case core::NameOutcome::ExtensionKept:
-            offerConfirm();
             break;
     }
 }
 
-void TFormTFHRNFMENU::offerConfirm() {
-    ButtonCONFIRMCHANGE->show();
-    FocusWithinPanel(*ButtonCONFIRMCHANGE);
-}
-
 void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
-    const core::RenameReport report = folder_.run(
-        [this](core::DirectoryListing& listing) { return core::ConfirmRename(services(), state_, listing); });
-    ButtonCONFIRMCHANGE->hide();
-    GroupBox2->hide();
+    const core::RenameReport report = change_->confirm(folder_, services());
     cancelPreview();
     checkReread(report);
     // A name that may not have reached the volume is no rename done.
@@ -330,10 +278,8 @@ void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
 }
 
 void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {
-    ButtonCONFIRMCHANGE->hide();
-    GroupBox2->hide();
+    change_->cancel();
     cancelPreview();
-    core::CancelRename(state_);
     setStatus({});
 }
 

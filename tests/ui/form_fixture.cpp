@@ -139,6 +139,10 @@ QWidget* FormTest::control(const char* name) const {
 
 bool FormTest::shown(const char* name) const { return control(name)->isVisible(); }
 
+const ui::HeaderPanel& FormTest::headerPanel() const { return *form_->findChild<ui::HeaderPanel*>(); }
+const ui::AmendPanel& FormTest::amendPanel() const { return *form_->findChild<ui::AmendPanel*>(); }
+const ui::ChangePanel& FormTest::changePanel() const { return *form_->findChild<ui::ChangePanel*>(); }
+
 QString FormTest::status() const { return control<ui::StatusLine>("StatusBar1")->text(); }
 
 QString FormTest::text(const char* name) const { return control<QLineEdit>(name)->text(); }

@@ -18,6 +18,9 @@
 #include "core/file_system.h"
 #include "testing/scratch.h"
 #include "ui/form.h"
+#include "ui/panels/amend_panel.h"
+#include "ui/panels/change_panel.h"
+#include "ui/panels/header_panel.h"
 #include "ui/platform/window_dialogs.h"
 
 // Readable texts in the tests' failure messages.
@@ -77,6 +80,10 @@ public:
         return qobject_cast<Control*>(control(name));
     }
     bool shown(const char* name) const;
+    // The window's working panels, with their steps and committed values.
+    const ui::HeaderPanel& headerPanel() const;
+    const ui::AmendPanel& amendPanel() const;
+    const ui::ChangePanel& changePanel() const;
     QString status() const;
     QString text(const char* name) const;  // of a field
     QString focusName() const;

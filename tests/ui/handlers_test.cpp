@@ -64,7 +64,54 @@ std::set<std::string> Shown(FormTest& t, const std::vector<const char*>& control
     return names;
 }
 
-void ExpectState(FormTest& t, const StateCase& c, const std::vector<const char*>& panelControls) {
+// The panels' steps by the names the tables begin with.
+std::string StepOf(const ui::HeaderPanel& panel) {
+    using enum ui::HeaderPanel::State;
+    switch (panel.state()) {
+        case Idle:
+            return "Idle";
+        case Entering:
+            return "Entering";
+        case Ready:
+            return "Ready";
+        case Running:
+            return "Running";
+    }
+    return "?";
+}
+std::string StepOf(const ui::AmendPanel& panel) {
+    using enum ui::AmendPanel::State;
+    switch (panel.state()) {
+        case Closed:
+            return "Closed";
+        case Finding:
+            return "Finding";
+        case Replacing:
+            return "Replacing";
+        case Ready:
+            return "Ready";
+        case Running:
+            return "Running";
+    }
+    return "?";
+}
+std::string StepOf(const ui::ChangePanel& panel) {
+    using enum ui::ChangePanel::State;
+    switch (panel.state()) {
+        case Closed:
+            return "Closed";
+        case Editing:
+            return "Editing";
+        case Confirmable:
+            return "Confirmable";
+    }
+    return "?";
+}
+
+// The case's name begins with the step the panel must be in.
+void ExpectState(FormTest& t, const StateCase& c, const std::vector<const char*>& panelControls,
+                 const std::string& step) {
+    EXPECT_TRUE(std::string(c.state).starts_with(step)) << "the panel is " << step;
     EXPECT_EQ(Shown(t, panelControls), std::set<std::string>(c.visible.begin(), c.visible.end()));
     if (c.focus) {
         EXPECT_EQ(t.focusName(), c.focus);
@@ -99,7 +146,7 @@ TEST_P(HeaderPanelStates, ShowTheirControlsFocusAndStatus) {
     makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG"});
     openForm(volumeA() + "/pics");
     GetParam().steps(*this);
-    ExpectState(*this, GetParam(), kHeaderControls);
+    ExpectState(*this, GetParam(), kHeaderControls, StepOf(headerPanel()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,13 +202,13 @@ TEST_F(FormTest, HeaderRunPutsTheHeaderBeforeEveryNameAndShowsTheNewList) {
     makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
     openForm(pics);
     CommitHeader(*this);
-    EXPECT_EQ(form().sharedState().Header, "May01_");
+    EXPECT_EQ(headerPanel().header(), "May01_");
     click("ButtonSTARTRENAME");
 
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
     EXPECT_EQ(listedFiles(), (std::vector<QString>{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form().sharedState().Header, "May01_");  // kept for the next run
+    EXPECT_EQ(headerPanel().header(), "May01_");  // kept for the next run
 
     // The field keeps the header for the next time.
     click("ButtonFILEHEADER");
@@ -174,7 +221,7 @@ TEST_F(FormTest, CancelAfterACommittedHeaderKeepsIt) {
     OpenHeader(*this);
     type("MaskEdit1", "H");
     click("ButtonCANCELHEADER");  // leaving the field commits it first
-    EXPECT_EQ(form().sharedState().Header, "H");
+    EXPECT_EQ(headerPanel().header(), "H");
     EXPECT_EQ(entriesIn(volumeA() + "/pics"), std::set<std::string>{"a.jpg"});
 }
 
@@ -273,7 +320,7 @@ TEST_P(AmendPanelStates, ShowTheirControlsFocusAndStatus) {
     makeFiles(volumeA() + "/pics", {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
     openForm(volumeA() + "/pics");
     GetParam().steps(*this);
-    ExpectState(*this, GetParam(), kAmendControls);
+    ExpectState(*this, GetParam(), kAmendControls, StepOf(amendPanel()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -339,8 +386,8 @@ TEST_F(FormTest, AmendRunReplacesTheWordAndRefillsTheDirectoryFields) {
     EXPECT_EQ(text("Edit2"), "2");
     EXPECT_EQ(status(), "Replacing word for filename done");
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form().sharedState().FindWord, "May01");  // kept after a run
-    EXPECT_EQ(form().sharedState().ReplaceWord, "Jun02");
+    EXPECT_EQ(amendPanel().findWord(), "May01");  // kept after a run
+    EXPECT_EQ(amendPanel().replaceWord(), "Jun02");
 }
 
 TEST_F(FormTest, AmendShowsItsButtonEvenWhenTheResultIsGuarded) {
@@ -366,7 +413,7 @@ TEST_F(FormTest, AmendMissingWordIsReportedWhereverTheNameStands) {
         EXPECT_EQ(dialogs.shown,
                   std::vector{Message("The word cannot be found in one or more file names of this directory")});
         EXPECT_FALSE(shown("MaskEdit4"));
-        EXPECT_EQ(form().sharedState().FindWord, "May01");
+        EXPECT_EQ(amendPanel().findWord(), "May01");
     }
 }
 
@@ -399,8 +446,8 @@ TEST_F(FormTest, AmendCancelForgetsBothWordsButTheFieldsKeepThem) {
     openForm(volumeA() + "/pics");
     ReplaceByJun02(*this);
     click("ButtonCANCELAMENDHEAD");
-    EXPECT_EQ(form().sharedState().FindWord, "");
-    EXPECT_EQ(form().sharedState().ReplaceWord, "");
+    EXPECT_EQ(amendPanel().findWord(), "");
+    EXPECT_EQ(amendPanel().replaceWord(), "");
     OpenAmend(*this);
     EXPECT_EQ(text("MaskEdit3"), "May01");
     EXPECT_FALSE(shown("MaskEdit4"));
@@ -425,7 +472,7 @@ TEST_P(ChangePanelStates, ShowTheirControlsFocusAndStatus) {
     makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"});
     openForm(volumeA() + "/pics");
     GetParam().steps(*this);
-    ExpectState(*this, GetParam(), kChangeControls);
+    ExpectState(*this, GetParam(), kChangeControls, StepOf(changePanel()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -485,7 +532,7 @@ TEST_F(ChangePanel, ClickShowsThePathThePreviewAndAsksForAName) {
     EXPECT_EQ(text("MaskEdit2").toStdString(), pics + "/IMG_0001.JPG");
     EXPECT_EQ(control("Image3")->size(), QSize(137, 102));  // a 64 x 48 picture, fitted
     EXPECT_FALSE(control<ui::ImageBox>("Image3")->image().isNull());
-    EXPECT_EQ(form().sharedState().OldExt, "JPG");
+    EXPECT_EQ(changePanel().rename().OldExt, "JPG");
 }
 
 TEST_F(ChangePanel, BeachGetsTheOldExtensionAndConfirmRenamesIt) {
@@ -497,8 +544,8 @@ TEST_F(ChangePanel, BeachGetsTheOldExtensionAndConfirmRenamesIt) {
     EXPECT_EQ(listedFiles(), (std::vector<QString>{"beach.JPG", "IMG_0002.JPG"}));
     EXPECT_TRUE(shown("Image3"));
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form().sharedState().SelectedFile, "");
-    EXPECT_EQ(form().sharedState().NewName, "");
+    EXPECT_EQ(changePanel().rename().SelectedFile, "");
+    EXPECT_EQ(changePanel().rename().NewName, "");
 }
 
 TEST_F(ChangePanel, ANewExtensionIsWarnedAboutThenTheStatusSaysSo) {
@@ -1116,7 +1163,7 @@ TEST_F(FormTest, EscapeInTheHeaderFieldCommitsItBeforeTheCancel) {
     OpenHeader(*this);
     type("MaskEdit1", "H");
     pressKey(Qt::Key_Escape);
-    EXPECT_EQ(form().sharedState().Header, "H");
+    EXPECT_EQ(headerPanel().header(), "H");
     EXPECT_EQ(status(), "");
 }
 

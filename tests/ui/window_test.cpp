@@ -274,7 +274,7 @@ TEST_F(WindowTest, NoteAndLogoCoverAnOpenPanelAndCloseGivesItBackUnchanged) {
         EXPECT_EQ(status(), "Press START RENAME to start renaming");
         control(focusBefore.toLatin1().constData())->setFocus();
     }
-    EXPECT_EQ(form().sharedState().Header, "May01_");
+    EXPECT_EQ(headerPanel().header(), "May01_");
 }
 
 TEST_F(WindowTest, EndAsksTheProgramToQuitAtOnce) {
@@ -346,7 +346,7 @@ TEST_F(WindowTest, ComingBackFromAnotherApplicationIsNoActivationAndNoExit) {
 
     EXPECT_EQ(status(), "Please enter the Header");
     EXPECT_EQ(focusName(), "MaskEdit1");
-    EXPECT_EQ(form().sharedState().Header, "");  // not committed by the focus going away
+    EXPECT_EQ(headerPanel().header(), "");  // not committed by the focus going away
 }
 
 // ---- Screen readers and the keyboard --------------------------------------

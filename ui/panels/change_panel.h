@@ -1,0 +1,69 @@
+#pragma once
+// The change-filename panel: a click on a file opens it with the file's
+// path, leaving the new-name field with a name offers CONFIRM, and CONFIRM
+// or CANCEL closes it. The panel keeps its step, shows the controls of that
+// step and takes the file through the single-file rename; the window loads
+// the preview and writes the status line.
+
+#include <QObject>
+#include <string>
+
+#include "core/directory_listing.h"
+#include "core/shared_state.h"
+#include "core/single_rename.h"
+
+namespace ui {
+
+class EntryField;
+class Folder;
+class PushButton;
+class ReadOnlyField;
+
+class ChangePanel : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Closed,
+        Editing,      // the file's path, the new-name field and CANCEL
+        Confirmable,  // and CONFIRM
+    };
+
+    struct Controls {
+        QWidget& panel;
+        ReadOnlyField& path;
+        EntryField& nameField;
+        PushButton& confirm;
+    };
+
+    // The chosen file and its new name are kept in `shared`.
+    ChangePanel(Controls controls, core::SharedState& shared, QObject* parent);
+
+    State state() const { return state_; }
+    const core::SharedState& rename() const { return shared_; }
+    // Whether the panel is open on the file at `fullPath`.
+    bool showing(const std::string& fullPath) const;
+
+    // A click on a file (`fullPath`, empty when none is selected): the panel
+    // opens on it and starts over (Editing), though a CONFIRM already
+    // offered stays. Returns whether a file was chosen.
+    bool choose(std::string fullPath);
+    // The new-name field gets the file's path and the focus.
+    void askForNewName();
+    // Leaving the new-name field: the name is judged (its dialogs through
+    // `dialog`); any name but an empty one offers CONFIRM.
+    core::NameOutcome commitName(core::MessageDialog& dialog);
+    // CONFIRM: the file is renamed in `folder`, and the panel closes.
+    [[nodiscard]] core::RenameReport confirm(Folder& folder, core::Services services);
+    // CANCEL: the panel closes and drops the rename.
+    void cancel();
+
+private:
+    void enter(State state);
+
+    Controls controls_;
+    core::SharedState& shared_;
+    State state_ = State::Closed;
+    bool confirmOffered_ = false;
+};
+
+}  // namespace ui
