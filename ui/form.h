@@ -24,6 +24,10 @@ class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 
+namespace geometry {
+struct ControlRow;
+}
+
 namespace preview {
 class Loader;
 }
@@ -32,7 +36,6 @@ namespace ui {
 
 class BatchRunner;
 class ClickableLabel;
-struct ControlRow;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
@@ -125,9 +128,9 @@ private:
     enum class DuringBatch { Dropped, Runs };
 
     void createControls();
-    QWidget* createControl(const ControlRow& entry, QWidget* parent);
-    QWidget* newControl(const ControlRow& entry, QWidget* parent);
-    void nameForScreenReaders(const ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
+    QWidget* createControl(const geometry::ControlRow& entry, QWidget* parent);
+    QWidget* newControl(const geometry::ControlRow& entry, QWidget* parent);
+    void nameForScreenReaders(const geometry::ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
     void takeControls();
     template <class Control>
     void Take(Control*& member, const char* name);

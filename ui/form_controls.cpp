@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "ui/controls.h"
+#include "geometry/controls.h"
 #include "ui/form.h"
 #include "ui/pictures.h"
 #include "ui/platform/clickable_label.h"
@@ -25,6 +25,12 @@
 #include "ui/platform/status_line.h"
 
 namespace ui {
+
+using geometry::ControlKind;
+using geometry::ControlRow;
+using geometry::Controls;
+using geometry::DesignRect;
+
 namespace {
 
 const QString kNoteText = QStringLiteral(
