@@ -24,6 +24,10 @@
 class QFrame;
 class QKeyEvent;
 
+namespace geometry {
+struct ControlRow;
+}
+
 namespace preview {
 class Loader;
 }
@@ -33,7 +37,6 @@ namespace ui {
 class AmendPanel;
 class BatchRunner;
 class ChangePanel;
-struct ControlRow;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
@@ -124,9 +127,9 @@ private:
     enum class DuringBatch { Dropped, Runs };
 
     void createControls();
-    QWidget* createControl(const ControlRow& entry, QWidget* parent);
-    QWidget* newControl(const ControlRow& entry, QWidget* parent);
-    void nameForScreenReaders(const ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
+    QWidget* createControl(const geometry::ControlRow& entry, QWidget* parent);
+    QWidget* newControl(const geometry::ControlRow& entry, QWidget* parent);
+    void nameForScreenReaders(const geometry::ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
     void takeControls();
     void finishControls();
     void createPanels();

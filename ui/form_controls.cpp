@@ -8,7 +8,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "ui/controls.h"
+#include "geometry/controls.h"
 #include "ui/form.h"
 #include "ui/panels/amend_panel.h"
 #include "ui/panels/change_panel.h"
@@ -28,6 +28,12 @@
 #include "ui/platform/status_line.h"
 
 namespace ui {
+
+using geometry::ControlKind;
+using geometry::ControlRow;
+using geometry::Controls;
+using geometry::DesignRect;
+
 namespace {
 
 const QString kNoteText = QStringLiteral(

@@ -3,37 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "geometry/layout_table.h"
-#include "ui/controls.h"
+#include "geometry/controls.h"
 #include "ui/platform/list_rows.h"
 
 namespace e2e {
 namespace {
 
-// The group box each control inside one lies in; every other control of
-// the layout table lies directly on Panel1.
-std::optional<std::string_view> ParentGroup(std::string_view control) {
-    const ui::ControlRow* entry = ui::FindControl(control);
-    if (entry == nullptr || entry->parent == "Panel1") return std::nullopt;
-    return entry->parent;
-}
-
-// Design sizes of the controls whose size activation leaves alone: the
-// fields keep them on every screen; labels size themselves to their caption,
-// so theirs are close, and good enough to click in the middle.
-QSize DesignSize(std::string_view control) {
-    const ui::ControlRow* entry = ui::FindControl(control);
-    return entry != nullptr ? QSize(entry->rect.width, entry->rect.height) : QSize();
-}
-
 const geometry::LayoutRow& RowOf(const std::vector<geometry::LayoutRow>& layout, std::string_view control) {
     for (const geometry::LayoutRow& row : layout)
         if (row.control == control) return row;
-    throw std::invalid_argument("no control " + std::string(control) + " in the layout table");
+    throw std::invalid_argument("no control " + std::string(control) + " in the table of controls");
 }
 
 std::string Env(const char* name, const std::string& fallback) {
@@ -46,11 +28,15 @@ std::string Env(const char* name, const std::string& fallback) {
 QRect ControlRect(std::string_view control, int screenHeight) {
     const std::vector<geometry::LayoutRow> layout = geometry::ComputeLayout(screenHeight);
     const geometry::LayoutRow& row = RowOf(layout, control);
-    const QSize design = DesignSize(control);
-    QRect rect(row.left.value_or(0), row.top.value_or(0), row.width.value_or(design.width()),
-               row.height.value_or(design.height()));
-    if (const auto parent = ParentGroup(control)) {
-        const geometry::LayoutRow& group = RowOf(layout, *parent);
+    // Where activation leaves the size alone, the design's: the fields keep
+    // it on every screen; labels size themselves to their caption, so theirs
+    // is close, and good enough to click in the middle.
+    const geometry::ControlRow& entry = *geometry::FindControl(control);
+    QRect rect(row.left.value_or(0), row.top.value_or(0), row.width.value_or(entry.rect.width),
+               row.height.value_or(entry.rect.height));
+    // Inside a group box, relative to it.
+    if (entry.parent != "Panel1") {
+        const geometry::LayoutRow& group = RowOf(layout, entry.parent);
         rect.translate(group.left.value_or(0), group.top.value_or(0));
     }
     return rect;

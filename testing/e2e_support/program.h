@@ -4,9 +4,9 @@
 // places on screen where the window's controls are.
 //
 // Where a control is follows from the window's own rules: the window fills
-// the screen and every control of the activation layout table sits at its
-// design position scaled by the screen height over 600 (by the window's outer
-// height where that is less), relative to its parent (a group box, or
+// the screen and every control of the table of controls sits where
+// activation places it, scaled by the screen height over 600 (by the window's
+// outer height where that is less), relative to its parent (a group box, or
 // Panel1, which fills the window's client area).
 
 #include <QImage>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "geometry/layout_table.h"
+#include "geometry/controls.h"
 
 namespace {
 

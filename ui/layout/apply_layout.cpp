@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "geometry/layout_table.h"
+#include "geometry/controls.h"
 
 namespace layout {
 

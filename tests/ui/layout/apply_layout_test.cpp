@@ -8,9 +8,8 @@
 #include <QWidget>
 #include <string>
 
-#include "geometry/layout_table.h"
+#include "geometry/controls.h"
 #include "geometry/scale.h"
-#include "ui/controls.h"
 
 // Readable rectangles in failure messages.
 void PrintTo(const QRect& r, std::ostream* out) {
@@ -37,7 +36,7 @@ public:
         window.move(1, 0);
         auto* panel = new QWidget(&window);
         panel->setObjectName("Panel1");
-        for (const ui::ControlRow& entry : ui::Controls()) {
+        for (const geometry::ControlRow& entry : geometry::Controls()) {
             if (entry.name == "Image3" && !withImage3) continue;
             auto* widget = new QWidget(control(entry.parent));
             widget->setObjectName(Name(entry.name));

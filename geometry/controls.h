@@ -1,18 +1,16 @@
 #pragma once
 // The controls of the main window, written once: what each one is, where it
-// sits, what it says and how the keyboard reaches it. The window builds
-// itself from this table; tools that drive the built program from outside
-// read it to find the controls. Plain data, no toolkit.
-//
-// The positions that activation gives the controls are another table
-// (geometry/layout_table.h): a few of its values differ from the design ones
-// on purpose, so the two are kept apart.
+// sits as designed, what it says, how the keyboard reaches it, and where every
+// activation of the window places it. The window builds itself from this
+// table and lays itself out by it; tools that drive the built program from
+// outside read it to find the controls. Plain data, no toolkit.
 
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
-namespace ui {
+namespace geometry {
 
 enum class ControlKind {
     Image,           // a picture stretched to the control
@@ -30,8 +28,8 @@ enum class ControlKind {
 };
 
 // Left, Top, Width and Height in pixels relative to the parent, as designed
-// for a screen 600 pixels high. Labels size themselves to their caption; for
-// them this is the size the design gave them.
+// for a screen DesignHeight pixels high. Labels size themselves to their
+// caption; for them this is the size the design gave them.
 struct DesignRect {
     int left;
     int top;
@@ -39,6 +37,18 @@ struct DesignRect {
     int height;
 
     friend bool operator==(const DesignRect&, const DesignRect&) = default;
+};
+
+// The Left, Top, Width and Height that every activation gives a control, as
+// design values for a screen DesignHeight pixels high. An empty property is
+// left as it is (labels size themselves to their caption, entry fields keep
+// their height, ...). A few values differ from the design rectangle on
+// purpose.
+struct LayoutRect {
+    std::optional<int> left;
+    std::optional<int> top;
+    std::optional<int> width;
+    std::optional<int> height;
 };
 
 struct ControlRow {
@@ -54,6 +64,7 @@ struct ControlRow {
     // or the text itself.
     std::string_view label;
     std::string_view spokenName;
+    LayoutRect layout;  // at activation
 };
 
 // Every control but Panel1, which fills the window and holds them all, in
@@ -63,4 +74,22 @@ std::span<const ControlRow> Controls();
 // The control of that name; nullptr when the window has none.
 const ControlRow* FindControl(std::string_view name);
 
-}  // namespace ui
+// One control and the properties activation sets on it, in the order in
+// which it sets them; Left and Top are relative to the control's parent.
+struct LayoutRow {
+    std::string_view control;  // the control's name
+    std::optional<int> height;
+    std::optional<int> width;
+    std::optional<int> left;
+    std::optional<int> top;
+
+    friend bool operator==(const LayoutRow&, const LayoutRow&) = default;
+};
+
+// The activation layout of every control, in the order of Controls(), with
+// every given property scaled to a screen screenHeight pixels high (the
+// design values themselves at DesignHeight). Each control is placed on its
+// own, so the order in which the rows are applied does not matter.
+std::vector<LayoutRow> ComputeLayout(int screenHeight);
+
+}  // namespace geometry

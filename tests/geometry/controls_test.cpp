@@ -1,4 +1,4 @@
-#include "geometry/layout_table.h"
+#include "geometry/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,13 @@ const LayoutRow& Row(const std::vector<LayoutRow>& layout, std::string_view cont
     throw std::out_of_range(std::string(control));
 }
 
-TEST(LayoutTable, NamesEveryControlOnceAndStartsAndEndsWhereActivationDoes) {
+// The layout follows the order of creation; activation places each control
+// on its own, so no order of its own is needed.
+TEST(ControlTable, NamesEveryControlOnceInCreationOrderAndPlacesEach) {
     const auto table = ComputeLayout(600);
     ASSERT_EQ(table.size(), 46u);
     EXPECT_EQ(table.front().control, "Image1");
-    EXPECT_EQ(table.back().control, "ButtonEXIT");
+    EXPECT_EQ(table.back().control, "ButtonCLOSEHELP");
 
     std::set<std::string_view> names;
     for (const LayoutRow& row : table) {
@@ -30,7 +32,7 @@ TEST(LayoutTable, NamesEveryControlOnceAndStartsAndEndsWhereActivationDoes) {
     }
 }
 
-TEST(LayoutTable, StacksTheThreeOperationPanelsExactlyOnTopOfEachOther) {
+TEST(ControlTable, StacksTheThreeOperationPanelsExactlyOnTopOfEachOther) {
     const auto layout = ComputeLayout(600);
     for (std::string_view panel : {"GroupBox2", "GroupBox3"}) {
         EXPECT_EQ(Row(layout, panel).left, Row(layout, "GroupBox1").left) << panel;
