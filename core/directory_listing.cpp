@@ -17,16 +17,26 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 }
 constexpr auto kFold = MakeFoldTable();
 
-// The visible entries of the open directory `dir` of one kind, sorted in
-// list order.
-Outcome<std::vector<std::string>> ReadSortedNames(FileSystem& fs, int dir, EntryKind kind) {
+// The visible files and sub-directories of the open directory `dir`, from
+// one read, each sorted in list order.
+struct SortedNames {
+    std::vector<std::string> files;
+    std::vector<std::string> subdirectories;
+};
+Outcome<SortedNames> ReadSortedNames(FileSystem& fs, int dir) {
     Outcome<std::vector<DirEntry>> entries = fs.listDirectory(dir);
     if (!entries.ok()) return entries.result();
-    std::vector<std::string> names;
-    names.reserve(entries.value().size());
-    for (DirEntry& entry : entries.value())
-        if (entry.kind == kind && IsListableName(entry.name)) names.push_back(std::move(entry.name));
-    std::sort(names.begin(), names.end(), NameLess);
+    SortedNames names;
+    names.files.reserve(entries.value().size());
+    for (DirEntry& entry : entries.value()) {
+        if (!IsListableName(entry.name)) continue;
+        if (entry.kind == EntryKind::File)
+            names.files.push_back(std::move(entry.name));
+        else if (entry.kind == EntryKind::Directory)
+            names.subdirectories.push_back(std::move(entry.name));
+    }
+    std::sort(names.files.begin(), names.files.end(), NameLess);
+    std::sort(names.subdirectories.begin(), names.subdirectories.end(), NameLess);
     return names;
 }
 
@@ -72,24 +82,34 @@ bool NameLess(std::string_view a, std::string_view b) {
     return a < b;  // same letters: the exact bytes decide
 }
 
-Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory) {
+Outcome<DirectoryContents> ReadContents(FileSystem& fs, const std::string& directory) {
     Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
     if (!opened.ok()) return opened.result();
     auto handle = std::make_shared<const UniqueFd>(std::move(opened).value());
-    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, handle->get(), EntryKind::File);
+    Outcome<SortedNames> names = ReadSortedNames(fs, handle->get());
     if (!names.ok()) return names.result();
     // The current directory follows the listing, though nothing of the core
     // depends on it: a directory that cannot be entered is not read.
     if (Result entered = fs.changeDirectory(handle->get()); !entered.ok()) return entered;
     Outcome<std::string> path = fs.currentDirectory();
     if (!path.ok()) return path.result();
-    return DirectoryListing{std::move(path).value(), std::move(names).value(), std::move(handle)};
+    SortedNames& sorted = names.value();
+    return DirectoryContents{
+        .listing = DirectoryListing{std::move(path).value(), std::move(sorted.files), std::move(handle)},
+        .subdirectories = std::move(sorted.subdirectories),
+    };
+}
+
+Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory) {
+    Outcome<DirectoryContents> contents = ReadContents(fs, directory);
+    if (!contents.ok()) return contents.result();
+    return std::move(contents.value().listing);
 }
 
 Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
-    Outcome<std::vector<std::string>> names = ReadSortedNames(fs, listing.DirFd(), EntryKind::File);
+    Outcome<SortedNames> names = ReadSortedNames(fs, listing.DirFd());
     if (names.ok())
-        listing.Names = std::move(names).value();
+        listing.Names = std::move(names.value().files);
     else
         listing.Names.clear();
     return names.result();
@@ -98,7 +118,9 @@ Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
 Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory) {
     const Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
     if (!opened.ok()) return opened.result();
-    return ReadSortedNames(fs, opened.value().get(), EntryKind::Directory);
+    Outcome<SortedNames> names = ReadSortedNames(fs, opened.value().get());
+    if (!names.ok()) return names.result();
+    return std::move(names.value().subdirectories);
 }
 
 bool IsListableName(std::string_view name) { return !name.empty() && !name.starts_with('.'); }

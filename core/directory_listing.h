@@ -72,6 +72,15 @@ bool NameLess(std::string_view a, std::string_view b);
 // directory (nor a link to one) nor a device, pipe or socket.
 Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directory);
 
+// A directory's files, listed as ReadListing lists them, and its visible
+// sub-directories (links to directories included), sorted by NameLess: both
+// from one read of the directory.
+struct DirectoryContents {
+    DirectoryListing listing;
+    std::vector<std::string> subdirectories;
+};
+Outcome<DirectoryContents> ReadContents(FileSystem& fs, const std::string& directory);
+
 // Re-reads the files of the listed directory (the one held open, wherever
 // it has moved since); on failure the names are emptied.
 Result RefreshList(FileSystem& fs, DirectoryListing& listing);

@@ -4,22 +4,27 @@ namespace ui {
 
 Folder::Folder(core::FileSystem& fs, std::vector<Volume> volumes, const std::string& startDirectory)
     : fs_(fs), volumes_(std::move(volumes), startDirectory) {
-    core::Outcome<core::DirectoryListing> read = core::ReadListing(fs_, startDirectory);
-    if (read.ok())
-        replace(std::move(read).value(), true);
-    else
+    core::Outcome<core::DirectoryContents> read = core::ReadContents(fs_, startDirectory);
+    if (read.ok()) {
+        subdirectories_ = std::move(read.value().subdirectories);
+        replace(std::move(read.value().listing), true);
+    } else {
         replace({startDirectory, {}}, false);
+    }
 }
 
 core::Result Folder::open(const std::string& directory) {
-    core::Outcome<core::DirectoryListing> read = core::ReadListing(fs_, directory);
+    core::Outcome<core::DirectoryContents> read = core::ReadContents(fs_, directory);
     if (read.ok()) {
-        volumes_.moved(read.value().Directory);
-        replace(std::move(read).value(), true);
+        volumes_.moved(read.value().listing.Directory);
+        subdirectories_ = std::move(read.value().subdirectories);
+        replace(std::move(read.value().listing), true);
         return {};
     }
     core::DirectoryListing again = listing_;
     const bool listed = core::RefreshList(fs_, again).ok();
+    core::Outcome<std::vector<std::string>> subdirectories = core::ListSubdirectories(fs_, again.Directory);
+    subdirectories_ = subdirectories.ok() ? std::move(subdirectories).value() : std::vector<std::string>{};
     replace(std::move(again), listed);
     return read.result();
 }

@@ -60,10 +60,9 @@ public:
     // A fresh list of volumes (media come and go).
     void replaceVolumes(std::vector<Volume> volumes) { volumes_.replaceVolumes(std::move(volumes)); }
 
-    // The visible sub-directories, sorted.
-    core::Outcome<std::vector<std::string>> subdirectories() const {
-        return core::ListSubdirectories(fs_, directory());
-    }
+    // The visible sub-directories, sorted, read with the files; none when
+    // the directory could not be read.
+    const std::vector<std::string>& subdirectories() const { return subdirectories_; }
 
     // `name`'s full path in the folder.
     std::string fullPath(const std::string& name) const { return core::JoinPath(directory(), name); }
@@ -82,6 +81,7 @@ private:
     core::FileSystem& fs_;
     VolumeDirectories volumes_;
     core::DirectoryListing listing_;
+    std::vector<std::string> subdirectories_;
     bool listed_ = false;
     bool programFiles_ = false;
     Watcher* watcher_ = nullptr;

@@ -963,6 +963,54 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReread,
                                                       "Rename file done"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// Each operation reads the directory once: a directory change for its files
+// and sub-directories together, a run or a rename once after renaming.
+struct ReadCase {
+    const char* what;
+    Steps run;
+};
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.what; }
+
+class DirectoryReads : public FormTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(DirectoryReads, AreOnePerOperation) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
+    makeFiles(pics + "/sub", {"a.jpg"});
+    test::FaultyFileSystem fs;
+    openForm(pics, nullptr, &fs);
+    GetParam().run(*this);  // all but the last step of the operation
+    const int before = fs.calls(test::FaultyFileSystem::Call::ListDirectory);
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(fs.calls(test::FaultyFileSystem::Call::ListDirectory) - before, 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectoryReads,
+                         ::testing::Values(ReadCase{"DirectoryChange",
+                                                    [](FormTest& t) {
+                                                        t.control("DirectoryListBox1")->setFocus();
+                                                        QTest::keyClick(t.control("DirectoryListBox1"), Qt::Key_End);
+                                                    }},
+                                           ReadCase{"HeaderRun",
+                                                    [](FormTest& t) {
+                                                        CommitHeader(t);
+                                                        t.control("ButtonSTARTRENAME")->setFocus();
+                                                    }},
+                                           ReadCase{"AmendRun",
+                                                    [](FormTest& t) {
+                                                        ReplaceByJun02(t);
+                                                        t.control("ButtonSTARTAMENDHEAD")->setFocus();
+                                                    }},
+                                           ReadCase{"SingleRename",
+                                                    [](FormTest& t) {
+                                                        t.clickFile("May01_IMG_0001.JPG");
+                                                        t.type("MaskEdit2", "beach");
+                                                        t.pressKey(Qt::Key_Return);
+                                                        t.control("ButtonCONFIRMCHANGE")->setFocus();
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 // ---- Failures that every file shares ---------------------------------------------
 
 TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {

@@ -99,10 +99,8 @@ void DirectoryList::fill() {
         current = add(chain[depth], LastComponent(chain[depth]), static_cast<int>(depth), openFolder);
 
     // A directory that cannot be read still shows the way to it.
-    const core::Outcome<std::vector<std::string>> subdirectories = folder_.subdirectories();
-    if (subdirectories.ok())
-        for (const std::string& name : subdirectories.value())
-            add(folder_.fullPath(name), name, static_cast<int>(chain.size()), closedFolder);
+    for (const std::string& name : folder_.subdirectories())
+        add(folder_.fullPath(name), name, static_cast<int>(chain.size()), closedFolder);
 
     setCurrentItem(current);
 }
