@@ -67,9 +67,9 @@ private:
     // EPERM, a missing directory. A taken name is each file's own and is not
     // counted.
     bool firstFailuresAlike(Result failure, std::size_t renamed) {
-        if (failure.error() == EEXIST) return false;
+        if (failure.error() == EEXIST || !firstFailuresCount_) return false;
         if (renamed > 0 || (alike_ > 0 && failure != firstFailure_)) {
-            alike_ = kAlikeFailures + 1;  // the rule is out for the rest of the batch
+            firstFailuresCount_ = false;  // the rule is out for the rest of the batch
             return false;
         }
         firstFailure_ = failure;
@@ -91,7 +91,8 @@ private:
     BatchShape shape_;
     bool directoryAsked_ = false;
     bool directoryGone_ = false;
-    std::size_t alike_ = 0;  // first failures alike so far
+    bool firstFailuresCount_ = true;  // until a file is renamed or fails otherwise
+    std::size_t alike_ = 0;           // first failures alike so far
     Result firstFailure_;
 };
 
