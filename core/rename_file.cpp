@@ -187,7 +187,10 @@ Result Renamer::renameToFreeName(Place from, Place to, const FileId& source, Old
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // The plain rename replaces what it finds: it only ever goes to a
         // name that was free a moment ago. A lookup that fails otherwise
-        // than with ENOENT does not tell that the name is free.
+        // than with ENOENT does not tell that the name is free. Asking the
+        // volume itself costs nothing more for a name that is missing, the
+        // usual case (the temporary name of a change of letter case too):
+        // what it adds is a fresh look at the entry a lookup found.
         const Outcome<FileId> taken = fs_.identifyAfresh(to.dir, to.name);
         if (taken.ok()) return Result(EEXIST);
         if (!IsMissing(taken)) return taken.result();
@@ -283,14 +286,16 @@ Result Renamer::flush() {
 // regard to letter case (FAT and exFAT): the second step looks up the new
 // name, which differs from the old one in letter case only, so that finding
 // it free finds the old name gone as well, and the first step need not look
-// that name up itself. On a FUSE card each lookup of a missing name reads
-// through the whole directory, so that this is one such read in five. Should
-// the old name still hold an entry, the second step finds its new name taken
-// and the file goes back to the old name only if that is free, as before.
+// that name up itself. A FUSE card answers each lookup of a missing name by
+// reading through the whole directory: of the six such lookups a change of
+// letter case would make (three per step, the kernel's own before each rename
+// among them), this spares one. Should the old name still hold an entry, the
+// second step finds its new name taken and the file goes back to the old name
+// only if that is free: nothing is replaced on the strength of the skip.
 Result Renamer::renameThroughTemporary(Place from, Place to) {
     const std::string directory = DirectoryPart(to.name);
     const bool freeNames = way_ == Way::FreeName && inOwnDirectory(from);
-    const OldName oldName = freeNames && foldsCase_ == true ? OldName::Skipped : OldName::Asked;
+    const OldName oldName = freeNames && foldsCase_.value_or(false) ? OldName::Skipped : OldName::Asked;
     for (int number = 1; number <= kTemporaryNames; ++number) {
         const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
         const std::string temporaryPath = JoinPath(directory, temporaryName);
