@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "core/path.h"
 #include "core/rename_file.h"
@@ -16,6 +19,24 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
     return table;
 }
 constexpr auto kFold = MakeFoldTable();
+
+// The first position from `i` on, below `end`, at which `a` and `b` hold
+// different bytes; `end` where there is none. Eight bytes at a time where the
+// machine allows: the names of one camera share long runs ("IMG_0000"), and
+// sorting the list of a large folder spends most of its time here.
+std::size_t FirstDifference(std::string_view a, std::string_view b, std::size_t i, std::size_t end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + sizeof(std::uint64_t) <= end; i += sizeof(std::uint64_t)) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, a.data() + i, sizeof x);
+            std::memcpy(&y, b.data() + i, sizeof y);
+            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;  // the lowest byte first
+        }
+    }
+    while (i < end && a[i] == b[i]) ++i;
+    return i;
+}
 
 // The visible files and sub-directories of the open directory `dir`, from
 // one read, each sorted in list order.
@@ -73,7 +94,9 @@ Outcome<UniqueFd> OpenDirectoryPath(FileSystem& fs, const std::string& path) {
 
 bool NameLess(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    // Bytes that are equal are equal when folded too: only where the bytes
+    // differ is there a letter case to look at.
+    for (std::size_t i = FirstDifference(a, b, 0, common); i < common; i = FirstDifference(a, b, i + 1, common)) {
         const unsigned char x = kFold[static_cast<unsigned char>(a[i])];
         const unsigned char y = kFold[static_cast<unsigned char>(b[i])];
         if (x != y) return x < y;

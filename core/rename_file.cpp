@@ -117,7 +117,7 @@ bool Renamer::changesCaseOnly(Place from, Place to) {
            InSameDirectory(fs_, from.dir, from.name, to.dir, to.name) && !holdsExactly(to.dir, to.name);
 }
 
-Result Renamer::renameOnce(Place from, Place to) {
+Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
     // With the no-replace flag the kernel does all the checking: the file's
     // identity is looked up only by the ways that check where the file went.
     if (way_ == Way::NoReplaceFlag || way_ == Way::Unknown) {
@@ -129,7 +129,7 @@ Result Renamer::renameOnce(Place from, Place to) {
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
     if (way_ == Way::HardLink) return renameByLink(from, to, source.value());
-    if (way_ == Way::FreeName) return renameToFreeName(from, to, source.value());
+    if (way_ == Way::FreeName) return renameToFreeName(from, to, source.value(), oldName);
 
     // The file system refuses the no-replace flag, or cannot store the new
     // name. A hard link takes the new name only where it is free, and does so
@@ -139,7 +139,7 @@ Result Renamer::renameOnce(Place from, Place to) {
     if (!MeansNoHardLinks(linked.error())) return linked;
 
     // Neither (FAT and exFAT through FUSE).
-    return renameToFreeName(from, to, source.value());
+    return renameToFreeName(from, to, source.value(), oldName);
 }
 
 Result Renamer::renameNoReplace(Place from, Place to) {
@@ -183,11 +183,14 @@ Result Renamer::renameByLink(Place from, Place to, const FileId& source) {
     return unlinked;
 }
 
-Result Renamer::renameToFreeName(Place from, Place to, const FileId& source) {
+Result Renamer::renameToFreeName(Place from, Place to, const FileId& source, OldName oldName) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         // The plain rename replaces what it finds: it only ever goes to a
         // name that was free a moment ago. A lookup that fails otherwise
-        // than with ENOENT does not tell that the name is free.
+        // than with ENOENT does not tell that the name is free. Asking the
+        // volume itself costs nothing more for a name that is missing, the
+        // usual case (the temporary name of a change of letter case too):
+        // what it adds is a fresh look at the entry a lookup found.
         const Outcome<FileId> taken = fs_.identifyAfresh(to.dir, to.name);
         if (taken.ok()) return Result(EEXIST);
         if (!IsMissing(taken)) return taken.result();
@@ -196,7 +199,7 @@ Result Renamer::renameToFreeName(Place from, Place to, const FileId& source) {
         const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
         // Some FUSE file systems report a rename they did not make, or make
         // one they report as failed: what counts is where the file is now.
-        if (tookEffect(from, to, source)) {
+        if (tookEffect(from, to, source, oldName)) {
             // The name could be stored and taken, so that the no-replace
             // flag and hard links are really missing here.
             way_ = Way::FreeName;
@@ -252,8 +255,9 @@ Result Renamer::remove(Place place, const FileId& expected) {
 // A match only tells success: where another program removed the file and a
 // newcomer took its number and the new name, the file was not this one's to
 // keep, and nothing is removed or replaced on the strength of it.
-bool Renamer::tookEffect(Place from, Place to, const FileId& source) {
-    return Is(fs_.identify(to.dir, to.name), source) && IsMissing(fs_.identify(from.dir, from.name));
+bool Renamer::tookEffect(Place from, Place to, const FileId& source, OldName oldName) {
+    return Is(fs_.identify(to.dir, to.name), source) &&
+           (oldName == OldName::Skipped || IsMissing(fs_.identify(from.dir, from.name)));
 }
 
 Result Renamer::flush() {
@@ -275,8 +279,23 @@ Result Renamer::flush() {
 // the file itself. Renaming in place is not enough (the kernel's FAT driver
 // reports success and keeps the old spelling), so the file goes through a
 // free temporary name of the same directory.
+//
+// Each step is a rename of its own, checked as such: the new name found free
+// just before, and after it the file under the new name and the old name
+// gone. One lookup is spared where the directory matches names without
+// regard to letter case (FAT and exFAT): the second step looks up the new
+// name, which differs from the old one in letter case only, so that finding
+// it free finds the old name gone as well, and the first step need not look
+// that name up itself. A FUSE card answers each lookup of a missing name by
+// reading through the whole directory: of the six such lookups a change of
+// letter case would make (three per step, the kernel's own before each rename
+// among them), this spares one. Should the old name still hold an entry, the
+// second step finds its new name taken and the file goes back to the old name
+// only if that is free: nothing is replaced on the strength of the skip.
 Result Renamer::renameThroughTemporary(Place from, Place to) {
     const std::string directory = DirectoryPart(to.name);
+    const bool freeNames = way_ == Way::FreeName && inOwnDirectory(from);
+    const OldName oldName = freeNames && foldsCase_.value_or(false) ? OldName::Skipped : OldName::Asked;
     for (int number = 1; number <= kTemporaryNames; ++number) {
         const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
         const std::string temporaryPath = JoinPath(directory, temporaryName);
@@ -284,10 +303,11 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         // A name that no file of the directory bears in any letter case, as
         // read for this operation, is not even tried.
         if (inOwnDirectory(temporary) && ownNames() != nullptr && ownNames()->holdsInAnyCase(temporaryName)) continue;
-        const Result first = renameOnce(from, temporary);
+        const Result first = renameOnce(from, temporary, oldName);
         if (first.error() == EEXIST) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
+        if (way_ == Way::FreeName && inOwnDirectory(from) && !foldsCase_) foldsCase_ = foldsCase(temporary);
         const Result second = renameOnce(temporary, to);
         if (second.ok()) {
             renamed(temporary, to);
@@ -303,6 +323,17 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         return second;
     }
     return Result(EEXIST);
+}
+
+// The temporary name, which only this file bears, looked up in another
+// spelling: found only where the directory folds letter case. A failed
+// lookup counts as not found, which keeps every look.
+bool Renamer::foldsCase(Place temporary) {
+    std::string otherSpelling = temporary.name;
+    std::transform(otherSpelling.begin(), otherSpelling.end(), otherSpelling.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : FoldAscii(c);  // "-rename-" has letters
+    });
+    return fs_.identify(temporary.dir, otherSpelling).ok();
 }
 
 bool Renamer::holdsExactly(int dir, const std::string& name) {

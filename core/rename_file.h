@@ -73,23 +73,32 @@ private:
         const std::string& name;
     };
 
+    // Whether the old name of a rename to a free name is looked up after it:
+    // Asked, or Skipped where the lookup that comes next answers it (see
+    // renameThroughTemporary).
+    enum class OldName { Asked, Skipped };
+
     // One rename without any letter-case reasoning: EEXIST when `to` exists.
-    Result renameOnce(Place from, Place to);
+    Result renameOnce(Place from, Place to, OldName oldName = OldName::Asked);
     Result renameNoReplace(Place from, Place to);
     Result renameByLink(Place from, Place to, const FileId& source);
     // A plain rename to a name that a lookup has just found free.
-    Result renameToFreeName(Place from, Place to, const FileId& source);
+    Result renameToFreeName(Place from, Place to, const FileId& source, OldName oldName);
     // Succeeds when the volume can store the name `to`, which is free.
     Result canStore(Place to);
     // Unlinks `place` if it is still the entry `expected`; succeeds when the
     // name is gone.
     Result remove(Place place, const FileId& expected);
-    // Whether the file `source` has left `from` and is under `to`.
-    bool tookEffect(Place from, Place to, const FileId& source);
+    // Whether the file `source` is under `to` and (where asked) has left
+    // `from`.
+    bool tookEffect(Place from, Place to, const FileId& source, OldName oldName);
     // Whether `to` is `from` with only the case of letters changed, in a
     // directory that holds no other file of that spelling.
     bool changesCaseOnly(Place from, Place to);
     Result renameThroughTemporary(Place from, Place to);
+    // Whether the Renamer's directory matches names without regard to their
+    // letter case, asked while a file of it is under the name `temporary`.
+    bool foldsCase(Place temporary);
     // Whether the directory holds `name` in exactly this spelling.
     bool holdsExactly(int dir, const std::string& name);
     // The names of the Renamer's directory, read at the first call; null
@@ -107,6 +116,9 @@ private:
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;
     std::optional<std::string> strandedAs_;
+    // Whether the directory folds letter case, asked at the first change of
+    // letter case that goes to free names there.
+    std::optional<bool> foldsCase_;
     // Whether a file has moved since the last flush, and the directories
     // other than the Renamer's own that received one: each as a directory
     // and a path relative to it.

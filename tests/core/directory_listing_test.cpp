@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "core/batch_rename.h"
+#include "core/path.h"
 #include "tests/core/test_support.h"
 
 namespace {
@@ -187,6 +190,32 @@ TEST(NameLess, IgnoresCaseThenDecidesByTheExactBytes) {
     EXPECT_FALSE(core::NameLess("a.jpg", "A.jpg"));
     EXPECT_TRUE(core::NameLess("img", "IMG_1"));
     EXPECT_FALSE(core::NameLess("a", "a"));
+}
+
+// Long names are compared eight bytes at a time: a difference of case or of
+// letters at any position, before, inside and after such a stretch, and
+// names that are each other's beginning, all order as letters folded first,
+// then the exact bytes.
+TEST(NameLess, OrdersLongNamesByEveryPositionAlike) {
+    const std::string base = "img_000123_holiday.jpg";  // 22 bytes: two stretches of eight and six more
+    Names names = {base, base.substr(0, 8), base.substr(0, 16), base + "x"};
+    for (std::size_t at = 0; at < base.size(); ++at)
+        for (const char replacement : {'A', 'I', 'q', '\xe9', '_'}) {
+            std::string name = base;
+            name[at] = replacement;
+            names.push_back(name);
+            names.push_back(std::string(name.size(), 'A').replace(0, at + 1, name.substr(0, at + 1)));
+        }
+    const auto folded = [](const std::string& name) {
+        std::string result = name;
+        for (char& c : result) c = core::FoldAscii(c);
+        return result;
+    };
+    for (const std::string& a : names)
+        for (const std::string& b : names) {
+            const bool expected = std::pair(folded(a), a) < std::pair(folded(b), b);
+            EXPECT_EQ(core::NameLess(a, b), expected) << a << " < " << b;
+        }
 }
 
 TEST(HasProgramFiles, LooksForTheThreeTextsAnywhereCaseSensitively) {
