@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -37,6 +40,20 @@ std::string FirstLine(const std::string& output) { return output.substr(0, outpu
 bool CurrentDirectoryIsBelow(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
     return current != nullptr && std::string_view(current.get()).starts_with(path);
+}
+
+// Whether a process runs with `text` in its command line: the FUSE daemon
+// of a volume names the volume's mount point there.
+bool ProcessNames(const std::string& text) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        const std::string commandLine{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (commandLine.find(text) != std::string::npos) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -147,6 +164,11 @@ void MountedVolume::detach() noexcept {
         if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!done) Run("fusermount -uz " + target + " || umount -l " + target);
+    // The daemon writes the volume's last sectors (the clean mark among
+    // them) as it ends, after the unmount: the volume is whole once it has
+    // gone.
+    for (int wait = 0; wait < 500 && ProcessNames(mountPoint_); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     isMounted_ = false;
 }
 
