@@ -138,15 +138,23 @@ TEST(ReadListing, ThousandsOfReReadsUnderALowDescriptorLimitAllSucceed) {
 // time relative to its parent, as no path reaches it in one call.
 class DeepDirectory {
 public:
-    explicit DeepDirectory(const ScratchDir& scratch) : top_(scratch / kStep), path_(scratch.path()) {
-        const std::string& step = kStep;
+    // With `slashAt`, one "/" of the path stands at exactly that byte.
+    explicit DeepDirectory(const ScratchDir& scratch, std::size_t slashAt = 0)
+        : top_(scratch / kStep), path_(scratch.path()) {
         int parent = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
-        for (int depth = 0; depth < 25; ++depth) {
+        const auto add = [&](const std::string& step) {
             EXPECT_EQ(::mkdirat(parent, step.c_str(), 0755), 0);
             const int child = ::openat(parent, step.c_str(), O_RDONLY | O_DIRECTORY);
             ::close(parent);
             parent = child;
             path_ += "/" + step;
+        };
+        for (int depth = 0; depth < 25; ++depth) {
+            if (slashAt > path_.size() && slashAt <= path_.size() + 1 + kStep.size()) {
+                if (slashAt == path_.size() + 1) add("e");  // no empty step: one more, then the exact one
+                add(std::string(slashAt - path_.size() - 1, 'd'));
+            }
+            add(kStep);
         }
         for (const char* name : {"b.jpg", "a.jpg"}) ::close(::openat(parent, name, O_CREAT | O_WRONLY, 0644));
         ::close(parent);
@@ -171,6 +179,21 @@ TEST(ReadListing, ListsAndRenamesInADirectoryDeeperThanPathMax) {
     RecordingDialog dialog;
     EXPECT_EQ(core::PrefixAll({fs, dialog}, listing, "c").renamed, 2u);
     EXPECT_EQ(listing.Names, (Names{"ca.jpg", "cb.jpg"}));
+}
+
+// The path is opened a stretch at a time, each ending at a "/": one that
+// falls on the kernel's limit itself, or on a stretch's end, opens too.
+TEST(ReadListing, OpensADeepPathWhoseSlashFallsOnALimit) {
+    for (const std::size_t slashAt : {std::size_t{2048}, std::size_t{PATH_MAX - 1}, std::size_t{PATH_MAX}}) {
+        SCOPED_TRACE("a slash at byte " + std::to_string(slashAt));
+        ScratchDir scratch;
+        DeepDirectory deep(scratch, slashAt);
+        ASSERT_EQ(deep.path()[slashAt], '/');
+        DirectoryListing listing;
+        ASSERT_TRUE(test::ReadInto(fs, deep.path(), listing).ok());
+        EXPECT_EQ(listing.Directory, deep.path());
+        EXPECT_EQ(listing.Names, (Names{"a.jpg", "b.jpg"}));
+    }
 }
 
 TEST(RefreshList, ADirectoryRemovedWhileListedFailsInsteadOfLookingEmpty) {
