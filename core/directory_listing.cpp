@@ -39,21 +39,24 @@ std::size_t FirstDifference(std::string_view a, std::string_view b, std::size_t 
 }
 
 // The visible files and sub-directories of the open directory `dir`, from
-// one read, each sorted in list order.
+// one read, each sorted in list order; only those asked for.
 struct SortedNames {
     std::vector<std::string> files;
     std::vector<std::string> subdirectories;
 };
-Outcome<SortedNames> ReadSortedNames(FileSystem& fs, int dir) {
+enum class Wanted { Files, Subdirectories, Both };
+Outcome<SortedNames> ReadSortedNames(FileSystem& fs, int dir, Wanted wanted) {
     Outcome<std::vector<DirEntry>> entries = fs.listDirectory(dir);
     if (!entries.ok()) return entries.result();
+    const bool files = wanted != Wanted::Subdirectories;
+    const bool subdirectories = wanted != Wanted::Files;
     SortedNames names;
-    names.files.reserve(entries.value().size());
+    if (files) names.files.reserve(entries.value().size());
     for (DirEntry& entry : entries.value()) {
         if (!IsListableName(entry.name)) continue;
-        if (entry.kind == EntryKind::File)
+        if (files && entry.kind == EntryKind::File)
             names.files.push_back(std::move(entry.name));
-        else if (entry.kind == EntryKind::Directory)
+        else if (subdirectories && entry.kind == EntryKind::Directory)
             names.subdirectories.push_back(std::move(entry.name));
     }
     std::sort(names.files.begin(), names.files.end(), NameLess);
@@ -109,7 +112,7 @@ Outcome<DirectoryContents> ReadContents(FileSystem& fs, const std::string& direc
     Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
     if (!opened.ok()) return opened.result();
     auto handle = std::make_shared<const UniqueFd>(std::move(opened).value());
-    Outcome<SortedNames> names = ReadSortedNames(fs, handle->get());
+    Outcome<SortedNames> names = ReadSortedNames(fs, handle->get(), Wanted::Both);
     if (!names.ok()) return names.result();
     // The current directory follows the listing, though nothing of the core
     // depends on it: a directory that cannot be entered is not read.
@@ -130,7 +133,7 @@ Outcome<DirectoryListing> ReadListing(FileSystem& fs, const std::string& directo
 }
 
 Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
-    Outcome<SortedNames> names = ReadSortedNames(fs, listing.DirFd());
+    Outcome<SortedNames> names = ReadSortedNames(fs, listing.DirFd(), Wanted::Files);
     if (names.ok())
         listing.Names = std::move(names.value().files);
     else
@@ -141,7 +144,7 @@ Result RefreshList(FileSystem& fs, DirectoryListing& listing) {
 Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::string& directory) {
     const Outcome<UniqueFd> opened = OpenDirectoryPath(fs, directory);
     if (!opened.ok()) return opened.result();
-    Outcome<SortedNames> names = ReadSortedNames(fs, opened.value().get());
+    Outcome<SortedNames> names = ReadSortedNames(fs, opened.value().get(), Wanted::Subdirectories);
     if (!names.ok()) return names.result();
     return std::move(names.value().subdirectories);
 }

@@ -79,6 +79,7 @@ bool StoredByEveryCard(std::string_view name) {
 }
 
 bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
+bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
 
 // Flushes one open directory; a volume that offers no such flush has
 // nothing to flush.
@@ -87,7 +88,6 @@ Result FlushDirectory(FileSystem& fs, int dir) {
     const int error = flushed.error();
     return error == EINVAL || error == ENOSYS || error == ENOTSUP ? Result() : flushed;
 }
-bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
 
 }  // namespace
 
@@ -294,8 +294,10 @@ Result Renamer::flush() {
 // only if that is free: nothing is replaced on the strength of the skip.
 Result Renamer::renameThroughTemporary(Place from, Place to) {
     const std::string directory = DirectoryPart(to.name);
-    const bool freeNames = way_ == Way::FreeName && inOwnDirectory(from);
-    const OldName oldName = freeNames && foldsCase_.value_or(false) ? OldName::Skipped : OldName::Asked;
+    // Whether the directory folds letter case is learned, and used, where
+    // names go to free names in the Renamer's own directory.
+    const auto foldingMatters = [&] { return way_ == Way::FreeName && inOwnDirectory(from); };
+    const OldName oldName = foldingMatters() && foldsCase_.value_or(false) ? OldName::Skipped : OldName::Asked;
     for (int number = 1; number <= kTemporaryNames; ++number) {
         const std::string temporaryName = TemporaryName(FileNamePart(from.name), number);
         const std::string temporaryPath = JoinPath(directory, temporaryName);
@@ -307,7 +309,7 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         if (first.error() == EEXIST) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
-        if (way_ == Way::FreeName && inOwnDirectory(from) && !foldsCase_) foldsCase_ = foldsCase(temporary);
+        if (foldingMatters() && !foldsCase_) foldsCase_ = foldsCase(temporary);
         const Result second = renameOnce(temporary, to);
         if (second.ok()) {
             renamed(temporary, to);

@@ -32,18 +32,6 @@ void UseDesignScreen() {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
 }
 
-QApplication& Application() {
-    [[maybe_unused]] static const bool designScreen = (UseDesignScreen(), true);
-    static int argc = 1;
-    static char name[] = "ui_test";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit it would outlive Qt's own globals.
-    static QApplication* application = new QApplication(argc, argv);
-    QApplication::setApplicationName("Ardeno Tabrin");
-    ui::UseDesignFontInWindows();  // as the program does
-    return *application;
-}
-
 // The running test's own scratch area, named after it.
 std::filesystem::path ScratchRoot() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -66,6 +54,18 @@ void WriteFile(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+QApplication& Application() {
+    [[maybe_unused]] static const bool designScreen = (UseDesignScreen(), true);
+    static int argc = 1;
+    static char name[] = "ui_test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit it would outlive Qt's own globals.
+    static QApplication* application = new QApplication(argc, argv);
+    QApplication::setApplicationName("Ardeno Tabrin");
+    ui::UseDesignFontInWindows();  // as the program does
+    return *application;
+}
 
 void PrintTo(const ShownDialog& dialog, std::ostream* out) {
     *out << (dialog.kind == ShownDialog::Kind::Message ? "Message(\"" : "ErrorReport(\"") << dialog.text.toStdString()

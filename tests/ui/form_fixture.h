@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -27,6 +28,10 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
+
+// The one application of the window tests, made at the first call on the
+// design's screen, with the program's font.
+QApplication& Application();
 
 struct ShownDialog {
     enum class Kind { Message, ErrorReport };

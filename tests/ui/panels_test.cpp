@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QWidget>
 #include <functional>
 #include <set>
@@ -12,6 +11,7 @@
 
 #include "core/shared_state.h"
 #include "tests/core/test_support.h"
+#include "tests/ui/form_fixture.h"
 #include "ui/panels/amend_panel.h"
 #include "ui/panels/change_panel.h"
 #include "ui/panels/header_panel.h"
@@ -46,6 +46,7 @@ public:
     QWidget& window() { return window_; }
 
 private:
+    QApplication& application_ = test::Application();  // before any widget
     QWidget window_;
 };
 
@@ -291,9 +292,3 @@ TEST(ChangePanel, NoFileOrAnEmptyNameOffersNothing) {
 
 }  // namespace
 }  // namespace ui
-
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
