@@ -20,6 +20,9 @@ set -euo pipefail
 # fonts-liberation2: the window's font, which the tests of its look measure.
 # weston, qt6-wayland, xwayland: the end-to-end tests on a Wayland compositor;
 # mutter (GNOME's compositor, nested) and dbus-daemon (the session bus it needs): the same on GNOME's.
+# user-mode-linux, kmod, nfs-kernel-server: the kernel's own vfat and NFS, run as a plain process in the
+# core's card tests; xfwm4: the end-to-end tests on Xfce's window manager; stress-ng: make test-repeat's load;
+# libimage-exiftool-perl: test pictures with Exif thumbnails.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
   cmake g++ make pkg-config clang-format
@@ -32,6 +35,7 @@ packages=(
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
   fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
   libfuse3-dev fuse3 tesseract-ocr
+  user-mode-linux kmod nfs-kernel-server xfwm4 stress-ng libimage-exiftool-perl
 )
 
 missing=()
