@@ -754,7 +754,7 @@ protected:
         };
         openForm(pics);
     }
-    void TearDown() override { loads->release(); }  // before the window waits for its loader
+    void TearDown() override { loads->release(); }  // lets the loader's thread end
 
     const std::string pics = volumeA() + "/pics";
     std::shared_ptr<HeldLoads> loads = std::make_shared<HeldLoads>();
