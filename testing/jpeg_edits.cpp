@@ -67,16 +67,18 @@ QByteArray BigEndian(quint32 value, int bytes) {
     return out;
 }
 
-// A directory entry of a big-endian TIFF block: tag, type (3 SHORT, 4 LONG),
-// one value, the value left-aligned in four bytes.
+// A directory entry of a big-endian TIFF block: tag, type (3 SHORT, 4 LONG,
+// 8 SSHORT), one value, the value left-aligned in four bytes.
 QByteArray Entry(int tag, int type, quint32 value) {
-    const QByteArray field = type == 3 ? BigEndian(value, 2) + QByteArray(2, '\0') : BigEndian(value, 4);
+    const bool twoBytes = type == 3 || type == 8;
+    const QByteArray field = twoBytes ? BigEndian(value, 2) + QByteArray(2, '\0') : BigEndian(value, 4);
     return BigEndian(quint32(tag), 2) + BigEndian(quint32(type), 2) + BigEndian(1, 4) + field;
 }
 
 }  // namespace
 
-QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation, int padding) {
+QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation, int padding,
+                             int orientationType) {
     constexpr int kShort = 3;
     constexpr int kLong = 4;
     constexpr quint32 kHeader = 8;
@@ -87,7 +89,7 @@ QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail
 
     QByteArray tiff("MM\0\x2A", 4);
     tiff += BigEndian(kHeader, 4);
-    tiff += BigEndian(1, 2) + Entry(0x0112, kShort, quint32(orientation)) + BigEndian(second, 4);
+    tiff += BigEndian(1, 2) + Entry(0x0112, orientationType, quint32(orientation)) + BigEndian(second, 4);
     tiff += QByteArray(padding, '\x5A');
     tiff += BigEndian(3, 2);
     tiff += Entry(0x0103, kShort, 6);    // compression: JPEG

@@ -22,7 +22,10 @@ QByteArray WithoutFirstScan(const QByteArray& jpeg);
 // The JPEG with an Exif segment put right after its start marker, as cameras
 // write it: the orientation tag (1 to 8) in the first directory, `padding`
 // bytes that no entry points to (as a camera's maker notes), then `thumbnail`
-// (a JPEG stream) in the second directory.
-QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation = 1, int padding = 0);
+// (a JPEG stream) in the second directory. The tag is of the Exif type
+// `orientationType`: 3 (SHORT) as the standard has it, 4 (LONG) or 8
+// (SSHORT).
+QByteArray WithExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation = 1, int padding = 0,
+                             int orientationType = 3);
 
 }  // namespace test

@@ -91,7 +91,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
-    previews_.reset();  // a preview still loading is waited for, and shown no more
+    previews_.reset();  // a preview still loading is left to end on its own, and shown no more
     inputGate_->open();
     batches_.reset();  // a batch still running stops before the controls go
 }
@@ -128,8 +128,10 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(field("MaskEdit2"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
     wire(button("ButtonCONFIRMCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
     wire(button("ButtonCANCELCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
+    connect(previews_.get(), &preview::Loader::standIn, this,
+            [this](const std::string& path, const QImage& picture) { handle([&] { ShowStandIn(path, picture); }); });
     connect(previews_.get(), &preview::Loader::loaded, this,
-            [this](const std::string& path, const preview::Outcome& outcome) {
+            [this](const std::string& path, const preview::Picture& outcome) {
                 previewPending_ = false;
                 handle([&] { ShowPreview(path, outcome); });
                 emit previewEnded();

@@ -64,7 +64,7 @@ struct FormEnvironment {
     bool endOnSignals = false;
     // Loads the preview of the picture at a path; runs off the window's
     // thread.
-    std::function<preview::Outcome(const std::string& path)> loadPreview = preview::Load;
+    preview::LoadFunction loadPreview = preview::Load;
 };
 
 // The real system: this machine's file system and volumes, modal dialogs, the
@@ -114,8 +114,8 @@ public:
 signals:
     // A batch has ended, and the window shows its outcome.
     void batchEnded();
-    // The preview a click asked for has been shown, or reported as one that
-    // cannot be shown.
+    // The picture a click asked for has been shown, or reported as one that
+    // cannot be shown (its thumbnail may have stood in for it meanwhile).
     void previewEnded();
 
 protected:
@@ -165,7 +165,9 @@ private:
     void reportUnreadableDirectory(const std::string& directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
     void askForNewName();
-    void ShowPreview(const std::string& fullPath, const preview::Outcome& outcome);
+    void ShowStandIn(const std::string& fullPath, QImage picture);
+    void ShowPreview(const std::string& fullPath, const preview::Picture& outcome);
+    void showPicture(QImage picture);
     void hidePreview();
     void cancelPreview();
     void showNotePanel();

@@ -231,17 +231,33 @@ void TFormTFHRNFMENU::askForNewName() {
     change_->askForNewName();
 }
 
-// The preview of the file at `fullPath` has been loaded. It is shown only
-// while that file is still the one chosen in the open change panel. A picture
-// that cannot be shown ends the click here with the error report; the panel
-// stays open with the path shown.
-void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Outcome& outcome) {
+// The photo's thumbnail stands in for the picture of the file at
+// `fullPath` while the picture is read, and the click goes on: shown only
+// while that file is still the one chosen in the open change panel.
+void TFormTFHRNFMENU::ShowStandIn(const std::string& fullPath, QImage picture) {
     if (!change_->showing(fullPath)) return;
-    QImage picture = preview::PictureOrRaise(outcome);  // already fitted to the preview box
-    Image3->resize(picture.size());
+    showPicture(std::move(picture));
+    askForNewName();
+}
+
+// The picture of the file at `fullPath` has been loaded. It is shown only
+// while that file is still the one chosen in the open change panel, in place
+// of its stand-in if one is shown; the click goes on here unless the stand-in
+// already took it on. A picture that cannot be shown takes its stand-in away
+// and ends the click here with the error report; the panel stays open with
+// the path shown.
+void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Picture& outcome) {
+    if (!change_->showing(fullPath)) return;
+    const bool standingIn = !Image3->isHidden();
+    if (!outcome.ok()) Image3->hide();
+    showPicture(preview::PictureOrRaise(outcome));
+    if (!standingIn) askForNewName();
+}
+
+void TFormTFHRNFMENU::showPicture(QImage picture) {
+    Image3->resize(picture.size());  // already fitted to the preview box
     Image3->setImage(std::move(picture));
     Image3->show();
-    askForNewName();
 }
 
 void TFormTFHRNFMENU::hidePreview() {

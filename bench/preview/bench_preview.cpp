@@ -1,9 +1,12 @@
 // The preview of a 24-megapixel camera photo against loading the same file
 // at full size into a QImage, and against decoding it at an eighth of its
 // width and height (the least a decoder does for it). Prints "<case>
-// <project> <baseline> <ratio>" per photo: seconds (best of a few rounds),
-// then peak resident memory in MiB (the highest of the rounds), then the
-// KiB the preview read against the 128 KiB a photo with a thumbnail may take.
+// <project> <baseline> <ratio>" per photo: seconds to the first picture on
+// screen (best of a few rounds), then peak resident memory in MiB (the
+// highest of the rounds), then the KiB the preview read against the 128 KiB
+// a photo with a thumbnail may take. The first picture of a photo with a
+// thumbnail is the thumbnail standing in; the picture that replaces it gets
+// its own lines, against the full load.
 //
 // Four photos: one with the fine grain of an ordinary camera photo, one
 // with coarse grain, the first written progressive, and the first with a
@@ -41,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "bench/support/bench_support.h"
@@ -52,9 +56,21 @@ namespace {
 using bench::Report;
 using bench::Seconds;
 
-// The preview as the window shows it: the picture, or the design's error
-// report raised.
+// The preview as the window shows it in the end: the picture, or the
+// application's error report raised.
 QImage LoadPreview(const std::string& path) { return preview::PictureOrRaise(preview::Load(path)); }
+
+// The first picture the window shows: the thumbnail that stands in for the
+// picture while it is read, the load then told to stop; else the picture.
+QImage FirstPicture(const std::string& path) {
+    std::stop_source stop;
+    QImage standIn;
+    const preview::Picture picture = preview::Load(path, stop.get_token(), [&](QImage shown) {
+        standIn = std::move(shown);
+        stop.request_stop();
+    });
+    return standIn.isNull() ? preview::PictureOrRaise(picture) : standIn;
+}
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
@@ -234,12 +250,13 @@ void ComparePhoto(const std::string& dir, const Photo& how) {
                 thumbnail ? "an Exif thumbnail" : "no thumbnail", double(std::filesystem::file_size(photo)) / 1e6);
 
     const auto warmUp = [&] { LoadPreview(tiny); };
-    const auto preview = [&] { return MeasureOnce(warmUp, [&] { LoadPreview(photo); }); };
-    const auto [ours, full] = Compare(preview, [&] {
+    const auto preview = [&] { return MeasureOnce(warmUp, [&] { FirstPicture(photo); }); };
+    const auto fullLoad = [&] {
         return MeasureOnce(warmUp, [&] {
             if (QImage(QString::fromStdString(photo)).isNull()) std::_Exit(1);
         });
-    });
+    };
+    const auto [ours, full] = Compare(preview, fullLoad);
     const auto [oursAgain, eighth] = Compare(preview, [&] {
         return MeasureOnce(warmUp, [&] {
             QImageReader reader(QString::fromStdString(photo), "jpeg");
@@ -252,7 +269,14 @@ void ComparePhoto(const std::string& dir, const Photo& how) {
     Report(label, ours.seconds, full.seconds, 3);
     Report(label + "_vs_eighth", std::min(ours.seconds, oursAgain.seconds), eighth.seconds, 3);
     Report(label + "_peak_MiB", ours.peakMiB, full.peakMiB, 3);
-    if (thumbnail) Report(label + "_read_KiB", std::max(ours.readKiB, oursAgain.readKiB), kThumbnailReadKiB, 3);
+    if (thumbnail) {
+        Report(label + "_read_KiB", std::max(ours.readKiB, oursAgain.readKiB), kThumbnailReadKiB, 3);
+        // The picture that replaces the thumbnail, read and decoded behind it.
+        const auto [picture, fullAgain] =
+            Compare([&] { return MeasureOnce(warmUp, [&] { LoadPreview(photo); }); }, fullLoad);
+        Report(label + "_picture", picture.seconds, fullAgain.seconds, 3);
+        Report(label + "_picture_peak_MiB", picture.peakMiB, fullAgain.peakMiB, 3);
+    }
     std::filesystem::remove(photo);
 }
 

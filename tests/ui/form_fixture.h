@@ -116,7 +116,7 @@ public:
     RecordingDialogs dialogs;
     int quitRequests = 0;
     // How the window loads previews; set it before openForm.
-    std::function<preview::Outcome(const std::string& path)> loadPreview = preview::Load;
+    preview::LoadFunction loadPreview = preview::Load;
 
 private:
     std::filesystem::path root_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/jpeg_edits.h"
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
@@ -617,6 +619,41 @@ TEST_F(ChangePanel, APictureThatCannotBeShownEndsTheClickWithTheErrorReport) {
     EXPECT_NE(focusName(), "MaskEdit2");
 }
 
+QByteArray FlatJpeg(QSize size, Qt::GlobalColor colour) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return jpeg;
+}
+
+// A photo's thumbnail only stands in while the picture itself is read: a
+// blue photo whose red thumbnail an editor left stale ends up blue, and the
+// same photo cut short (a copy that did not finish) is reported, its
+// stand-in taken away.
+TEST_F(ChangePanel, ThePictureReplacesTheThumbnailThatStoodInForIt) {
+    const QByteArray photo = test::WithExifThumbnail(FlatJpeg({640, 480}, Qt::blue), FlatJpeg({160, 120}, Qt::red));
+    std::ofstream(pics + "/stale.jpg", std::ios::binary).write(photo.constData(), photo.size());
+    std::ofstream(pics + "/cut.jpg", std::ios::binary).write(photo.constData(), photo.size() * 6 / 10);
+    openDirectory(pics);  // re-read to list them
+
+    clickFile("stale.jpg");
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_TRUE(shown("Image3"));
+    const QImage& preview = control<ui::ImageBox>("Image3")->image();
+    EXPECT_EQ(preview.size(), QSize(137, 102));
+    const QRgb middle = preview.pixel(68, 51);
+    EXPECT_TRUE(qBlue(middle) > 190 && qRed(middle) < 70) << std::hex << middle;
+    EXPECT_EQ(status(), kEnterName);
+
+    clickFile("cut.jpg");
+    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport("Image cannot be shown.")});
+    EXPECT_FALSE(shown("Image3"));
+    EXPECT_EQ(text("Edit3").toStdString(), pics + "/cut.jpg");
+}
+
 TEST_F(ChangePanel, LeavingTheNameByAClickInTheListCommitsItBeforeTheClick) {
     ClickPicture(*this);
     type("MaskEdit2", "beach.");
@@ -669,7 +706,7 @@ public:
         return ranOnTheWindowsThread_;
     }
 
-    preview::Outcome operator()(const std::string& path) {
+    preview::Picture operator()(const std::string& path, std::stop_token stop, const preview::StandIn& standIn) {
         {
             std::unique_lock lock(mutex_);
             begun_.insert(path);
@@ -679,7 +716,7 @@ public:
             else
                 changed_.wait(lock, [&] { return !held_.contains(path); });
         }
-        return preview::Load(path);
+        return preview::Load(path, std::move(stop), standIn);
     }
 
 private:
@@ -712,10 +749,12 @@ protected:
         makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"});
         QImage(48, 64, QImage::Format_RGB32).save(QString::fromStdString(pics + "/tall.JPG"), "JPEG");
         std::ofstream(pics + "/broken.jpg") << "not a picture";
-        loadPreview = [this](const std::string& path) { return (*loads)(path); };
+        loadPreview = [this](const std::string& path, std::stop_token stop, const preview::StandIn& standIn) {
+            return (*loads)(path, std::move(stop), standIn);
+        };
         openForm(pics);
     }
-    void TearDown() override { loads->release(); }  // before the window waits for its loader
+    void TearDown() override { loads->release(); }  // lets the loader's thread end
 
     const std::string pics = volumeA() + "/pics";
     std::shared_ptr<HeldLoads> loads = std::make_shared<HeldLoads>();

@@ -1,50 +1,50 @@
 #pragma once
 // Previews loaded off the window's thread, the last request winning.
 
+#include <QImage>
 #include <QObject>
-#include <condition_variable>
-#include <cstdint>
-#include <functional>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "ui/preview/preview.h"
 
 namespace preview {
 
 // Loads previews on a thread of its own, one at a time, and hands each
-// result back on the thread that owns the loader, through loaded(). Only the
-// newest request counts:
+// result back on the thread that owns the loader. Only the newest request
+// counts:
 //
 // - request(path) returns at once and supersedes every earlier request. A
-//   request that has not started yet is dropped unread; the result of one
-//   that is being loaded is thrown away when it comes. So clicking through a
-//   folder never waits for a picture that is no longer wanted: at most the
-//   one load in hand finishes first.
-// - loaded() fires once for the newest request, unless cancel() or a newer
-//   request came first. It never fires for a superseded request, however
-//   late its result arrives.
+//   request that has not started yet is dropped unread; one that is being
+//   loaded is asked to stop, and its result is thrown away when it comes.
+//   So clicking through a folder never waits for a picture that is no
+//   longer wanted: at most the read in hand, a few hundred kilobytes,
+//   finishes first.
+// - standIn() may fire first, with the photo's thumbnail, as soon as the
+//   file's first blocks are read; loaded() then fires once, with the picture
+//   or why there is none. Neither fires for a superseded request, however
+//   late its result arrives, nor after cancel().
 // - cancel() drops every request; use it when the preview is hidden (another
 //   folder, another panel), so that no late result shows it again.
 //
 // The window's use:
 //
-//     connect(&loader, &preview::Loader::loaded, this,
-//             [this](const std::string& path, const preview::Outcome& outcome) {
-//                 if (outcome.ok()) show(outcome.picture()); else report(outcome.failure());
-//             });
+//     connect(&loader, &preview::Loader::standIn, this, [this](auto& path, const QImage& picture) {
+//         show(picture);
+//     });
+//     connect(&loader, &preview::Loader::loaded, this, [this](auto& path, const preview::Picture& outcome) {
+//         if (outcome.ok()) show(outcome.value()); else report(outcome.result());
+//     });
 //     if (preview::FormatOf(path)) loader.request(path);
 //
-// Destroying the loader waits for the load in hand, if any (a preview takes
-// well under a second), and delivers nothing more.
+// Destroying the loader never waits: a load in hand is asked to stop and
+// left to its thread, which owns everything it touches and ends on its own;
+// nothing more is delivered. A read from a volume that never answers keeps
+// that thread until the process ends, and no longer.
 class Loader : public QObject {
     Q_OBJECT
 
 public:
-    using LoadFunction = std::function<Outcome(const std::string& path)>;
-
     explicit Loader(QObject* parent = nullptr);
     // With a load of its own, for tests: `load` runs on the loader's thread.
     explicit Loader(LoadFunction load, QObject* parent = nullptr);
@@ -57,31 +57,27 @@ public:
     // gave them), in place of every earlier request.
     void request(const std::string& path);
 
-    // Drops every request: loaded() fires for none of them.
+    // Drops every request: nothing more is delivered for any of them.
     void cancel();
 
 signals:
+    // The thumbnail that stands in for the picture of the newest request
+    // while the picture is read, on the owner's thread.
+    void standIn(const std::string& path, const QImage& picture);
     // The outcome of Load(path) for the newest request, on the owner's
     // thread.
-    void loaded(const std::string& path, const preview::Outcome& outcome);
+    void loaded(const std::string& path, const preview::Picture& outcome);
 
 private:
-    struct Request {
-        std::string path;
-        std::uint64_t generation;
-    };
+    struct Shared;
 
-    void work();
-    void deliver(std::uint64_t generation, const std::string& path, const Outcome& outcome);
+    static void Work(const std::shared_ptr<Shared>& shared);
+    // On the owner's thread: whether the request of `generation` is still
+    // the newest.
+    bool current(std::uint64_t generation) const { return generation == generation_; }
 
-    LoadFunction load_;
     std::uint64_t generation_ = 0;  // of the newest request; read and written on the owner's thread only
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Request> next_;  // the newest request not yet started
-    bool stopping_ = false;
-    std::thread worker_;  // last: it starts once everything above is ready
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace preview

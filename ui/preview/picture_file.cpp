@@ -12,11 +12,17 @@
 #include <new>
 #include <utility>
 
+#include "ui/preview/preview.h"
+
 namespace preview {
 
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The most read at once: a load that is no longer wanted stops after this
+// much, a quarter of a second on a card read at 1 MB/s.
+constexpr std::size_t kReadStep = std::size_t{256} << 10;
 
 std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -44,42 +50,51 @@ FileBuffer::~FileBuffer() noexcept {
     if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
 }
 
-std::optional<PictureFile> PictureFile::Open(const std::string& path) {
-    core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) return std::nullopt;
+core::Outcome<PictureFile> PictureFile::Open(const std::string& path) {
+    // Looked at before it is opened, and again once open, in case the path
+    // was given another file in between.
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (::stat(path.c_str(), &status) != 0) return core::Result(errno);
+    if (!S_ISREG(status.st_mode)) return core::Result(kNotARegularFile);
+    core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return core::Result(errno);
+    if (::fstat(fd.get(), &status) != 0) return core::Result(errno);
+    if (!S_ISREG(status.st_mode)) return core::Result(kNotARegularFile);
     return PictureFile(std::move(fd), status.st_size);
 }
 
-std::optional<std::size_t> PictureFile::readAt(char* into, std::size_t count, qint64 offset) const {
+core::Outcome<std::size_t> PictureFile::readAt(char* into, std::size_t count, qint64 offset,
+                                               std::stop_token stop) const {
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t read = ::pread(fd_.get(), into + got, count - got, off_t(offset + qint64(got)));
+        if (stop.stop_requested()) return core::Result(kCancelled);
+        const std::size_t step = std::min(count - got, kReadStep);
+        const ssize_t read = ::pread(fd_.get(), into + got, step, off_t(offset + qint64(got)));
         if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return std::nullopt;
+        if (read < 0) return core::Result(errno);
         if (read == 0) break;  // the file ended, or shrank since it was opened
         got += std::size_t(read);
     }
     return got;
 }
 
-std::optional<QByteArray> PictureFile::head(qsizetype count, const QByteArray& start) const {
+core::Outcome<QByteArray> PictureFile::head(qsizetype count, const QByteArray& start) const {
     QByteArray bytes = start;
     const qsizetype known = bytes.size();
     bytes.resize(std::clamp(qint64(count), qint64(known), std::max(size_, qint64(known))));
     const auto got = readAt(bytes.data() + known, std::size_t(bytes.size() - known), known);
-    if (!got) return std::nullopt;
-    bytes.truncate(known + qsizetype(*got));
+    if (!got.ok()) return got.result();
+    bytes.truncate(known + qsizetype(got.value()));
     return bytes;
 }
 
-std::optional<FileBuffer> PictureFile::whole(const QByteArray& head) const {
+core::Outcome<FileBuffer> PictureFile::whole(const QByteArray& head, std::stop_token stop) const {
     FileBuffer buffer{std::size_t(std::max(size_, qint64(head.size())))};
     if (!head.isEmpty()) std::memcpy(buffer.data(), head.constData(), std::size_t(head.size()));
-    const auto got = readAt(buffer.data() + head.size(), buffer.size() - std::size_t(head.size()), head.size());
-    if (!got) return std::nullopt;
-    buffer.setUsed(std::size_t(head.size()) + *got);
+    const auto got =
+        readAt(buffer.data() + head.size(), buffer.size() - std::size_t(head.size()), head.size(), std::move(stop));
+    if (!got.ok()) return got.result();
+    buffer.setUsed(std::size_t(head.size()) + got.value());
     return buffer;
 }
 

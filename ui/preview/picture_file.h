@@ -4,11 +4,12 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <cstddef>
-#include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
 #include "core/file_system.h"
+#include "core/result.h"
 
 namespace preview {
 
@@ -40,11 +41,13 @@ private:
 };
 
 // A regular file open for reading. A pipe or device named like a picture is
-// refused rather than waited on.
+// refused unopened: opening one for reading may wait for a writer, or wake
+// one, or set a device going.
 class PictureFile {
 public:
-    // Nothing when the file cannot be opened or is not a regular file.
-    static std::optional<PictureFile> Open(const std::string& path);
+    // kNotARegularFile when the path names no regular file; the error when it
+    // cannot be looked at or opened.
+    static core::Outcome<PictureFile> Open(const std::string& path);
 
     PictureFile(PictureFile&& other) noexcept = default;
     PictureFile& operator=(PictureFile&&) = delete;
@@ -52,21 +55,24 @@ public:
     // The size the file had when it was opened.
     qint64 size() const { return size_; }
 
-    // The file's first `count` bytes, fewer when it is shorter; nothing when
-    // reading fails. Only the bytes after `start`, the file's first bytes as
-    // an earlier call gave them, are read.
-    std::optional<QByteArray> head(qsizetype count, const QByteArray& start = {}) const;
+    // The file's first `count` bytes, fewer when it is shorter; the error
+    // when reading fails. Only the bytes after `start`, the file's first
+    // bytes as an earlier call gave them, are read.
+    core::Outcome<QByteArray> head(qsizetype count, const QByteArray& start = {}) const;
 
-    // The whole file: `head`, its first bytes as head() gave them, and the
-    // rest read after them. Nothing when reading fails.
-    std::optional<FileBuffer> whole(const QByteArray& head) const;
+    // The whole file as long as it was when opened: `head`, its first bytes
+    // as head() gave them, and the rest read after them; fewer bytes when it
+    // has shrunk since, never more when it has grown. The error when reading
+    // fails; ECANCELED once `stop` is asked, checked between reads of a few
+    // hundred kilobytes.
+    core::Outcome<FileBuffer> whole(const QByteArray& head, std::stop_token stop = {}) const;
 
 private:
     PictureFile(core::UniqueFd fd, qint64 size) : fd_(std::move(fd)), size_(size) {}
 
-    // Reads from `offset` until `count` bytes came or the file ended; the
-    // bytes read, or nothing when reading fails.
-    std::optional<std::size_t> readAt(char* into, std::size_t count, qint64 offset) const;
+    // Reads from `offset` until `count` bytes came, the file ended or `stop`
+    // is asked; the bytes read, or the error.
+    core::Outcome<std::size_t> readAt(char* into, std::size_t count, qint64 offset, std::stop_token stop = {}) const;
 
     core::UniqueFd fd_;
     qint64 size_;

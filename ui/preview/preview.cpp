@@ -89,13 +89,17 @@ private:
     bool cameShort_ = false;
 };
 
-// Whether decoding the picture takes no more work and memory than a preview
-// deserves, and its data can be whole; learnt from one pass over the bytes.
-bool WithinBounds(const QByteArray& bytes, Format format) {
-    if (bytes.size() > MaxFileBytes(format)) return false;
-    if (format != Format::Jpeg) return true;  // a bitmap is bounded by the allocation limit alone
+// Success when decoding the picture takes no more work and memory than a
+// preview deserves and its data can be whole; learnt from one pass over the
+// bytes. A stream that passes its bounds on scans or blocks is told as
+// damaged: the walk stops there, unsure of the rest.
+core::Result WithinBounds(const QByteArray& bytes, Format format) {
+    if (bytes.size() > MaxFileBytes(format)) return core::Result(kTooLarge);
+    if (format != Format::Jpeg) return {};  // a bitmap is bounded by the allocation limit alone
     const auto frame = ReadJpegFrame(bytes, {.scans = kMaxScans, .blockVisits = kMaxBlockVisits});
-    return frame && WholePictureBufferBytes(*frame) <= kWholePictureBudget;
+    if (!frame) return core::Result(kDamaged);
+    if (WholePictureBufferBytes(*frame) > kWholePictureBudget) return core::Result(kTooLarge);
+    return {};
 }
 
 // FitPreview's size, at least one pixel each way so that a sliver of a
@@ -109,8 +113,8 @@ QSize FittedSize(QSize upright) {
 // size, turned upright as its own orientation tag says. With `storedSize`,
 // at that size and as stored: a thumbnail is sized and turned as the picture
 // it stands for.
-std::optional<QImage> Decode(const QByteArray& bytes, Format format, std::optional<QSize> storedSize = {}) {
-    if (!WithinBounds(bytes, format)) return std::nullopt;
+Picture Decode(const QByteArray& bytes, Format format, std::optional<QSize> storedSize = {}) {
+    if (const core::Result bounds = WithinBounds(bytes, format); !bounds.ok()) return bounds;
     PictureBytes device(bytes);
     QImageReader reader(&device, format == Format::Jpeg ? "jpeg" : "bmp");
     reader.setAutoDetectImageFormat(false);  // the content must match the name
@@ -119,7 +123,7 @@ std::optional<QImage> Decode(const QByteArray& bytes, Format format, std::option
 
     // The header's size is the stored one; the orientation tag may turn it.
     const QSize stored = reader.size();
-    if (stored.isEmpty()) return std::nullopt;
+    if (stored.isEmpty()) return core::Result(kDamaged);
     QSize size = storedSize.value_or(QSize());
     QSize scaled = size;
     if (!storedSize) {
@@ -133,7 +137,7 @@ std::optional<QImage> Decode(const QByteArray& bytes, Format format, std::option
     // the full size that is not smaller (for a preview of a photo, 1/8).
     reader.setScaledSize(scaled);
     QImage picture;
-    if (!reader.read(&picture) || (format == Format::Bitmap && device.cameShort())) return std::nullopt;
+    if (!reader.read(&picture) || (format == Format::Bitmap && device.cameShort())) return core::Result(kDamaged);
     if (picture.size() != size) picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return picture;
 }
@@ -167,56 +171,59 @@ std::optional<QImage> FromThumbnail(QByteArrayView head) {
         return std::nullopt;
     }
     const auto stored = Decode(exif->jpeg, Format::Jpeg, turned ? fitted.transposed() : fitted);
-    if (!stored) return std::nullopt;
-    return Upright(*stored, exif->orientation);
+    if (!stored.ok()) return std::nullopt;
+    return Upright(stored.value(), exif->orientation);
 }
 
-// The picture in the whole file's bytes: from its thumbnail, else decoded.
-Outcome FromBytes(const QByteArray& bytes, Format format) {
-    if (bytes.size() > MaxFileBytes(format)) return Failure::Refused;
-    if (format == Format::Jpeg) {
+// The preview from the whole file's bytes, after the stand-in from its
+// thumbnail where it has one.
+Picture FromBytes(const QByteArray& bytes, Format format, const StandIn& standIn) {
+    if (bytes.size() > MaxFileBytes(format)) return core::Result(kTooLarge);
+    if (format == Format::Jpeg && standIn) {
         if (auto picture = FromThumbnail(QByteArrayView(bytes).first(std::min(bytes.size(), kMaxHeadBytes)))) {
-            return std::move(*picture);
+            standIn(std::move(*picture));
         }
     }
-    if (auto picture = Decode(bytes, format)) return std::move(*picture);
-    return Failure::Refused;
+    return Decode(bytes, format);
 }
 
 // The JPEG file's first bytes, as many as its Exif thumbnail needs: more
 // than the first read only when the segments up to the frame header do not
 // fit in it.
-std::optional<QByteArray> JpegHead(const PictureFile& file) {
+core::Outcome<QByteArray> JpegHead(const PictureFile& file) {
     auto head = file.head(kHeadBytes);
-    if (!head || head->size() == file.size() || ReadJpegHead(*head)) return head;
-    return file.head(kMaxHeadBytes, *head);
+    if (!head.ok() || head.value().size() == file.size() || ReadJpegHead(head.value())) return head;
+    return file.head(kMaxHeadBytes, head.value());
 }
 
-Outcome FromFile(const std::string& path, Format format) {
+Picture FromFile(const std::string& path, Format format, std::stop_token stop, const StandIn& standIn) {
     const auto file = PictureFile::Open(path);
-    if (!file) return Failure::Unreadable;
-    if (file->size() > MaxFileBytes(format)) return Failure::Refused;
+    if (!file.ok()) return file.result();
+    if (file.value().size() > MaxFileBytes(format)) return core::Result(kTooLarge);
     QByteArray head;
-    if (format == Format::Jpeg) {
-        auto read = JpegHead(*file);
-        if (!read) return Failure::Unreadable;
-        if (auto picture = FromThumbnail(*read)) return std::move(*picture);
-        head = std::move(*read);
+    if (format == Format::Jpeg && standIn) {
+        auto read = JpegHead(file.value());
+        if (!read.ok()) return read.result();
+        if (auto picture = FromThumbnail(read.value())) standIn(std::move(*picture));
+        head = std::move(read.value());
     }
-    const auto whole = file->whole(head);
-    if (!whole) return Failure::Unreadable;
-    if (auto picture = Decode(whole->bytes(), format)) return std::move(*picture);
-    return Failure::Refused;
+    if (stop.stop_requested()) return core::Result(kCancelled);  // before the memory for the rest is taken
+    const auto whole = file.value().whole(head, stop);
+    if (!whole.ok()) return whole.result();
+    if (stop.stop_requested()) return core::Result(kCancelled);
+    return Decode(whole.value().bytes(), format);
 }
 
 // The outcome of `load`; a failure where it could not get the memory it
 // needed on the way, for one.
 template <typename Load>
-Outcome Guarded(Load load) {
+Picture Guarded(Load load) {
     try {
         return load();
+    } catch (const std::bad_alloc&) {
+        return core::Result(ENOMEM);
     } catch (const std::exception&) {
-        return Failure::Refused;
+        return core::Result(kDamaged);
     }
 }
 
@@ -243,19 +250,19 @@ std::optional<Format> FormatOf(std::string_view path) {
     return FormatOfExtension(name.substr(dot + 1));
 }
 
-Outcome Load(const std::string& path) {
+Picture Load(const std::string& path, std::stop_token stop, const StandIn& standIn) {
     const auto format = FormatOf(path);
-    if (!format) return Failure::NotAPreviewFile;
-    return Guarded([&] { return FromFile(path, *format); });
+    if (!format) return core::Result(kNotAPreviewFile);
+    return Guarded([&] { return FromFile(path, *format, std::move(stop), standIn); });
 }
 
-Outcome LoadFromBytes(const QByteArray& bytes, Format format) {
-    return Guarded([&] { return FromBytes(bytes, format); });
+Picture LoadFromBytes(const QByteArray& bytes, Format format, const StandIn& standIn) {
+    return Guarded([&] { return FromBytes(bytes, format, standIn); });
 }
 
-QImage PictureOrRaise(const Outcome& outcome) {
+QImage PictureOrRaise(const Picture& outcome) {
     if (!outcome.ok()) throw EMyException(kImageCannotBeShown);
-    return outcome.picture();
+    return outcome.value();
 }
 
 }  // namespace preview

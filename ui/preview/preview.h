@@ -2,12 +2,18 @@
 // The picture preview of the change panel: which files get one, and the
 // picture loaded and fitted into the preview box.
 
+#include <errno.h>
+
 #include <QByteArray>
 #include <QImage>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "core/result.h"
 
 // The system's only exception class: raised when a preview picture cannot be
 // loaded. The application's error report shows its message.
@@ -35,51 +41,48 @@ std::optional<Format> FormatOfExtension(std::string_view extension);
 // FormatOfExtension of the extension of the file name in `path`.
 std::optional<Format> FormatOf(std::string_view path);
 
-// Why a file gets no preview. The window shows the same text for each.
-enum class Failure {
-    NotAPreviewFile,  // its extension names no picture format (FormatOf)
-    Unreadable,       // it cannot be opened or read, or is no regular file
-    Refused,          // its content is not a whole picture of its format, or decoding
-                      // it would take more memory or work than a preview deserves
-};
+// A preview picture, or the errno value of why there is none: the core's
+// kind of failure. The window shows the same text for each.
+using Picture = core::Outcome<QImage>;
 
-// A preview picture, or why there is none.
-class [[nodiscard]] Outcome {
-public:
-    Outcome(QImage picture) : picture_(std::move(picture)) {}
-    Outcome(Failure failure) : failure_(failure) {}
+// The failures that are the preview's own; an error of opening or reading
+// the file comes as the system gave it.
+inline constexpr int kNotAPreviewFile = ENOTSUP;  // its extension names no picture format (FormatOf)
+inline constexpr int kNotARegularFile = EINVAL;   // a pipe, a device, a directory: never opened for reading
+inline constexpr int kDamaged = EBADMSG;          // its content is not a whole picture of its format
+inline constexpr int kTooLarge = EFBIG;           // decoding it would take more memory or work than a preview deserves
+inline constexpr int kCancelled = ECANCELED;      // the load was asked to stop before it had the picture
 
-    bool ok() const { return picture_.has_value(); }
-    // The picture, fitted to the preview box; only when ok().
-    const QImage& picture() const { return *picture_; }
-    // Why there is no picture; only when not ok().
-    Failure failure() const { return failure_; }
-
-private:
-    std::optional<QImage> picture_;
-    Failure failure_ = Failure::Refused;
-};
+// Called with the stand-in for the picture, before the picture is read: a
+// JPEG photo's Exif thumbnail, at least as large as the preview and of the
+// photo's upright shape (its width to height within 1 %), turned and sized
+// as the picture will be. Only the file's first blocks are read for it.
+using StandIn = std::function<void(QImage standIn)>;
 
 // The picture in the file at `path` (raw bytes, as the directory gave them),
 // turned upright as its orientation tag says, at the size that
 // geometry::FitPreview gives for its upright width and height. The decoder is
 // the one FormatOf names.
 //
-// A JPEG photo that carries a thumbnail in its Exif block, at least as large
-// as the preview and of the photo's upright shape (its width to height
-// within 1 %), is shown from that thumbnail: only the file's first blocks are
-// read. Any other JPEG is decoded at reduced size, never at full size; the
-// file is read once, whole. A file too large for a picture that a preview
-// deserves is not read at all.
+// A JPEG is decoded at reduced size, never at full size; the file is read
+// once, whole, and the picture is made from the bytes read, however its
+// length changed meanwhile. A file too large for a picture that a preview
+// deserves is not read at all. Where the photo carries a thumbnail that
+// fits, `standIn` gets it before the rest of the file is read; the picture
+// or the failure still follows. Once `stop` is asked, the load ends with
+// kCancelled at its next step, without reading further.
 //
 // Blocks while it reads and decodes: the window asks a Loader (loader.h).
-Outcome Load(const std::string& path);
+Picture Load(const std::string& path, std::stop_token stop = {}, const StandIn& standIn = {});
+
+// Load's signature, for whoever loads in its place.
+using LoadFunction = std::function<Picture(const std::string& path, std::stop_token stop, const StandIn& standIn)>;
 
 // As Load, for the bytes of a whole picture file of the given format.
-Outcome LoadFromBytes(const QByteArray& bytes, Format format);
+Picture LoadFromBytes(const QByteArray& bytes, Format format, const StandIn& standIn = {});
 
-// The picture, or EMyException("Image cannot be shown") for the design's
-// error report, which shows the exception's message.
-QImage PictureOrRaise(const Outcome& outcome);
+// The picture, or EMyException("Image cannot be shown") for the
+// application's error report, which shows the exception's message.
+QImage PictureOrRaise(const Picture& outcome);
 
 }  // namespace preview

@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,7 @@
 namespace {
 
 using preview::Loader;
-using preview::Outcome;
+using preview::Picture;
 
 // The loader hands its results over through the event loop.
 class Application : public testing::Environment {
@@ -31,17 +34,27 @@ private:
 };
 const auto* const kApplication = testing::AddGlobalTestEnvironment(new Application);
 
-// A load that holds the first path it is given until opened, and records
-// every path it was given.
+// A load that holds the first path it is given until opened or asked to
+// stop, and records every path it was given. Where its path has a stand-in,
+// it hands that over first.
 class HeldLoad {
 public:
     explicit HeldLoad(std::string held) : held_(std::move(held)) {}
 
-    Outcome operator()(const std::string& path) {
+    Picture operator()(const std::string& path, std::stop_token stop, const preview::StandIn& standIn) {
+        if (path.starts_with("stand-in")) standIn(QImage(2, 2, QImage::Format_RGB32));
         std::unique_lock lock(mutex_);
         started_.push_back(path);
         changed_.notify_all();
-        changed_.wait(lock, [&] { return path != held_ || open_; });
+        const std::stop_callback wake(stop, [this] {
+            const std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        });
+        changed_.wait(lock, [&] { return path != held_ || open_ || stop.stop_requested(); });
+        if (stop.stop_requested()) {
+            stopped_.push_back(path);
+            return core::Result(preview::kCancelled);
+        }
         return QImage(1, 1, QImage::Format_RGB32);
     }
 
@@ -60,65 +73,105 @@ public:
         const std::lock_guard lock(mutex_);
         return started_;
     }
+    std::vector<std::string> stopped() {
+        const std::lock_guard lock(mutex_);
+        return stopped_;
+    }
 
 private:
     std::string held_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> started_;
+    std::vector<std::string> stopped_;
     bool open_ = false;
 };
 
-// The paths that loaded() gave, in order.
+// What the loader delivered, in order: "stand-in <path>" for a stand-in, the
+// path for an outcome.
 struct Delivered {
     explicit Delivered(Loader& loader) {
-        QObject::connect(&loader, &Loader::loaded, [this](const std::string& path, const Outcome& outcome) {
-            paths.push_back(path);
+        QObject::connect(&loader, &Loader::standIn,
+                         [this](const std::string& path, const QImage&) { events.push_back("stand-in " + path); });
+        QObject::connect(&loader, &Loader::loaded, [this](const std::string& path, const Picture& outcome) {
+            events.push_back(path);
             outcomes.push_back(outcome);
         });
     }
-    // Waits until `count` results came (or a generous while passed).
+    // Waits until `count` outcomes came (or a generous while passed).
     bool waitFor(std::size_t count) {
-        return QTest::qWaitFor([&] { return paths.size() >= count; }, 10'000);
+        return QTest::qWaitFor([&] { return outcomes.size() >= count; }, 10'000);
     }
-    std::vector<std::string> paths;
-    std::vector<Outcome> outcomes;
+    std::vector<std::string> events;
+    std::vector<Picture> outcomes;
 };
 
 // A loader whose first request, "a.jpg", is being loaded and held there.
 class LoaderWithALoadInHand : public testing::Test {
 protected:
     LoaderWithALoadInHand() {
-        loader.request("a.jpg");
-        load.waitUntilStarted("a.jpg");
+        loader->request("a.jpg");
+        load->waitUntilStarted("a.jpg");
     }
 
-    HeldLoad load{"a.jpg"};
-    Loader loader{std::ref(load)};
-    Delivered delivered{loader};
+    // Shared with the loader's thread, which may outlive the loader.
+    std::shared_ptr<HeldLoad> load = std::make_shared<HeldLoad>("a.jpg");
+    std::unique_ptr<Loader> loader = std::make_unique<Loader>(
+        [load = load](const std::string& path, std::stop_token stop, const preview::StandIn& standIn) {
+            return (*load)(path, stop, standIn);
+        });
+    Delivered delivered{*loader};
 };
 
 // Clicking through a folder: while the first picture loads, three more are
-// asked for. The two in between are never loaded, the first one's result
-// is dropped, and only the last is delivered. The worker loads one request
-// at a time, and posts its results in order: once the last has come, the
-// first has been dropped.
-TEST_F(LoaderWithALoadInHand, DeliversTheNewestRequestOnly) {
-    for (const char* path : {"b.jpg", "c.jpg", "d.jpg"}) loader.request(path);  // none waits for a.jpg
-    load.open();
+// asked for. The load in hand is told to stop, the two in between are never
+// loaded, and only the last is delivered.
+TEST_F(LoaderWithALoadInHand, DeliversTheNewestRequestOnlyAndStopsTheLoadInHand) {
+    for (const char* path : {"b.jpg", "c.jpg", "d.jpg"}) loader->request(path);  // none waits for a.jpg
 
     ASSERT_TRUE(delivered.waitFor(1));
-    EXPECT_EQ(delivered.paths, std::vector<std::string>{"d.jpg"});
-    EXPECT_EQ(load.started(), (std::vector<std::string>{"a.jpg", "d.jpg"}));
+    EXPECT_EQ(delivered.events, std::vector<std::string>{"d.jpg"});
+    EXPECT_EQ(load->started(), (std::vector<std::string>{"a.jpg", "d.jpg"}));
+    EXPECT_EQ(load->stopped(), std::vector<std::string>{"a.jpg"});
 }
 
 TEST_F(LoaderWithALoadInHand, DeliversNothingForARequestCancelledWhileItLoads) {
-    loader.cancel();
-    load.open();
-    loader.request("b.jpg");  // once it comes, the cancelled one has been handled
+    loader->cancel();
+    loader->request("b.jpg");  // once it comes, the cancelled one has been handled
 
     ASSERT_TRUE(delivered.waitFor(1));
-    EXPECT_EQ(delivered.paths, std::vector<std::string>{"b.jpg"});
+    EXPECT_EQ(delivered.events, std::vector<std::string>{"b.jpg"});
+    EXPECT_EQ(load->stopped(), std::vector<std::string>{"a.jpg"});
+}
+
+// A stand-in comes before its picture, and neither comes once superseded.
+TEST_F(LoaderWithALoadInHand, DeliversTheStandInOfTheNewestRequestBeforeItsPicture) {
+    loader->request("stand-in b.jpg");
+    load->waitUntilStarted("stand-in b.jpg");  // its stand-in is on its way
+    loader->request("stand-in c.jpg");
+
+    ASSERT_TRUE(delivered.waitFor(1));
+    EXPECT_EQ(delivered.events, (std::vector<std::string>{"stand-in stand-in c.jpg", "stand-in c.jpg"}));
+}
+
+// The program ends without waiting for a volume: the loader goes at once
+// while its load is held, deaf to the stop as a read from a volume that
+// never answers, and delivers nothing more. Its thread ends on its own once
+// the load returns.
+TEST(Loader, GoesWithoutWaitingForTheLoadInHand) {
+    const auto load = std::make_shared<HeldLoad>("b.jpg");
+    auto loader =
+        std::make_unique<Loader>([load](const std::string& path, std::stop_token, const preview::StandIn& standIn) {
+            return (*load)(path, {}, standIn);
+        });
+    Delivered delivered(*loader);
+    loader->request("b.jpg");
+    load->waitUntilStarted("b.jpg");
+
+    loader.reset();  // returns although b.jpg is still being loaded
+    load->open();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered.events.empty());
 }
 
 // With the preview's own load: the picture, or why there is none.
@@ -130,14 +183,13 @@ TEST(Loader, LoadsThePreviewOfAFileOnItsThread) {
 
     loader.request(photo);
     ASSERT_TRUE(delivered.waitFor(1));
-    EXPECT_EQ(delivered.paths.back(), photo);
+    EXPECT_EQ(delivered.events.back(), photo);
     ASSERT_TRUE(delivered.outcomes.back().ok());
-    EXPECT_EQ(delivered.outcomes.back().picture().size(), QSize(137, 102));
+    EXPECT_EQ(delivered.outcomes.back().value().size(), QSize(137, 102));
 
     loader.request(dir + "/absent.jpg");
     ASSERT_TRUE(delivered.waitFor(2));
-    ASSERT_FALSE(delivered.outcomes.back().ok());
-    EXPECT_EQ(delivered.outcomes.back().failure(), preview::Failure::Unreadable);
+    EXPECT_EQ(delivered.outcomes.back().result(), core::Result(ENOENT));
 }
 
 }  // namespace

@@ -1,22 +1,59 @@
 #include "ui/preview/preview.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <stop_token>
 
+#include "core/file_system.h"
 #include "tests/ui/preview/test_pictures.h"
 
 namespace {
 
-// The preview as the window shows it: the picture, or the design's error
-// report raised.
+// The preview as the window shows it in the end: the picture, or the
+// application's error report raised.
 QImage LoadPreview(const std::string& path) { return preview::PictureOrRaise(preview::Load(path)); }
+
+// Both stages of a preview: the thumbnail that stood in while the picture
+// was read, if any, then the picture or its failure. `meanwhile` runs once
+// the stand-in has come, before the rest of the file is read.
+struct Stages {
+    std::optional<QImage> standIn;
+    preview::Picture picture;
+};
+Stages LoadStages(const std::string& path, const std::function<void()>& meanwhile = {}) {
+    std::optional<QImage> standIn;
+    preview::Picture picture = preview::Load(path, {}, [&](QImage shown) {
+        standIn = std::move(shown);
+        if (meanwhile) meanwhile();
+    });
+    return {std::move(standIn), std::move(picture)};
+}
+
+// The stand-in alone: the load is told to stop once it has come.
+std::optional<QImage> StandIn(const std::string& path) {
+    std::stop_source stop;
+    std::optional<QImage> standIn;
+    const preview::Picture picture = preview::Load(path, stop.get_token(), [&](QImage shown) {
+        standIn = std::move(shown);
+        stop.request_stop();
+    });
+    if (standIn) EXPECT_EQ(picture.result(), core::Result(preview::kCancelled)) << path;
+    return standIn;
+}
 
 using test::Encode;
 using test::Halves;
@@ -234,12 +271,124 @@ TEST(LoadPreviewOfAPhotoWithAThumbnail, ShowsTheThumbnailOnlyWhenItHasThePhotosS
     };
     for (const auto& [what, small, shown] : cases) {
         const std::string path = test::WriteFile(dir, "photo.JPG", test::WithExifThumbnail(photo, small));
-        const preview::Outcome outcome = preview::Load(path);
-        ASSERT_TRUE(outcome.ok()) << what;
-        const QImage& preview = outcome.picture();
-        EXPECT_EQ(preview.size(), QSize(137, 91)) << what;
-        const QRgb left = Middle(preview, Side::Left);
-        EXPECT_TRUE(shown ? IsYellow(left) : IsBlue(left)) << what << ": " << std::hex << left;
+        const auto [standIn, picture] = LoadStages(path);
+        ASSERT_EQ(standIn.has_value(), shown) << what;
+        if (standIn) {
+            EXPECT_EQ(standIn->size(), QSize(137, 91)) << what;
+            EXPECT_TRUE(IsYellow(Middle(*standIn, Side::Left))) << what;
+        }
+        // The picture follows, whatever stood in for it.
+        ASSERT_TRUE(picture.ok()) << what;
+        EXPECT_EQ(picture.value().size(), QSize(137, 91)) << what;
+        EXPECT_TRUE(IsBlue(Middle(picture.value(), Side::Left))) << what;
+    }
+}
+
+// A blue photo whose red thumbnail an editor left stale, and the same photo
+// cut short, as a copy from a card that did not finish: the thumbnail stands
+// in for each, and the picture has the last word.
+TEST(LoadPreviewOfAPhotoWithAThumbnail, ThePictureFollowsTheThumbnailThatStandsInForIt) {
+    const std::string dir = test::ScratchDir();
+    QImage blue(640, 480, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QImage red(160, 120, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QByteArray photo = test::WithExifThumbnail(Encode(blue, "jpeg"), Encode(red, "jpeg"));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"stale.jpg", photo},
+        {"cut.jpg", photo.left(photo.size() * 6 / 10)},
+    };
+    for (const auto& [name, content] : files) {
+        const auto [standIn, picture] = LoadStages(test::WriteFile(dir, name, content));
+        ASSERT_TRUE(standIn) << name;
+        EXPECT_TRUE(IsRed(standIn->pixel(68, 51))) << name;
+        if (content == photo) {
+            ASSERT_TRUE(picture.ok()) << name;
+            EXPECT_TRUE(IsBlue(picture.value().pixel(68, 51))) << name;
+        } else {
+            EXPECT_EQ(picture.result(), core::Result(preview::kDamaged)) << name;
+        }
+    }
+}
+
+// A photo that changes length while it is read, after its first blocks:
+// the picture is made from the bytes read, as long as the file was when it
+// was opened at most.
+TEST(LoadPreviewOfAPhotoWithAThumbnail, TakesThePictureFromTheBytesReadWhenTheFileChangesLength) {
+    const std::string dir = test::ScratchDir();
+    // Grain, so that the picture's data reaches well past the first read.
+    QImage grainy = Halves({1600, 1200});
+    for (int y = 0; y < grainy.height(); ++y) {
+        for (int x = 0; x < grainy.width(); ++x) {
+            const QRgb colour = grainy.pixel(x, y);
+            const int grain = std::rand() % 32;
+            grainy.setPixel(x, y, qRgb(qRed(colour) ^ grain, qGreen(colour) ^ grain, qBlue(colour) ^ grain));
+        }
+    }
+    const QByteArray photo =
+        test::WithExifThumbnail(Encode(grainy, "jpeg"), Encode(InvertedHalves({160, 120}), "jpeg"));
+    ASSERT_GT(photo.size(), 400'000);
+    const QByteArray trailer(200'000, '\x5A');  // as some cameras pad their files
+    const struct {
+        const char* what;
+        QByteArray content;
+        std::function<void(const std::string& path)> change;
+        bool shown;
+    } cases[] = {
+        {"grows", photo,
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::app).write(trailer.constData(), trailer.size());
+         },
+         true},
+        {"loses what follows the picture", photo + trailer,
+         [&](const std::string& path) { std::filesystem::resize_file(path, std::uintmax_t(photo.size())); }, true},
+        {"is cut short", photo,
+         [&](const std::string& path) { std::filesystem::resize_file(path, std::uintmax_t(photo.size() * 6 / 10)); },
+         false},
+    };
+    for (const auto& [what, content, change, shown] : cases) {
+        const std::string path = test::WriteFile(dir, "photo.jpg", content);
+        const auto [standIn, picture] = LoadStages(path, [&] { change(path); });
+        ASSERT_TRUE(standIn) << what;
+        if (shown) {
+            ASSERT_TRUE(picture.ok()) << what << ": " << picture.result().error();
+            EXPECT_EQ(picture.value().size(), QSize(137, 102)) << what;
+            ExpectBlueAt(picture.value(), Side::Left);
+        } else {
+            EXPECT_EQ(picture.result(), core::Result(preview::kDamaged)) << what;
+        }
+    }
+}
+
+// The orientation tag counts only as the standard writes it, a SHORT: one of
+// another type is taken for no tag, by the thumbnail and by the picture.
+TEST(LoadPreviewOfAPhotoWithAThumbnail, IgnoresAnOrientationTagOfTheWrongType) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray photo = Encode(Halves({400, 200}), "jpeg");
+    const QByteArray thumbnail = Encode(InvertedHalves({200, 100}), "jpeg");
+    constexpr int kShort = 3;
+    constexpr int kLong = 4;
+    constexpr int kSignedShort = 8;  // the same two bytes as a SHORT
+    const struct {
+        int type;
+        QSize size;
+        Side blue;
+        Side yellow;
+    } cases[] = {
+        {kShort, {68, 137}, Side::Top, Side::Top},  // a quarter turn right
+        {kLong, {137, 68}, Side::Left, Side::Left},
+        {kSignedShort, {137, 68}, Side::Left, Side::Left},
+    };
+    for (const auto& [type, size, blue, yellow] : cases) {
+        const std::string path =
+            test::WriteFile(dir, "photo.jpg", test::WithExifThumbnail(photo, thumbnail, 6, 0, type));
+        const auto [standIn, picture] = LoadStages(path);
+        ASSERT_TRUE(standIn) << "type " << type;
+        EXPECT_EQ(standIn->size(), size) << "type " << type;
+        EXPECT_TRUE(IsYellow(Middle(*standIn, yellow))) << "type " << type;
+        ASSERT_TRUE(picture.ok()) << "type " << type;
+        EXPECT_EQ(picture.value().size(), size) << "type " << type;
+        ExpectBlueAt(picture.value(), blue);
     }
 }
 
@@ -276,7 +425,7 @@ TEST(LoadPreviewOfAPhotoWithAThumbnail, TurnsTheThumbnailAsThePicture) {
     for (int tag = 1; tag <= 8; ++tag) {
         const QImage decoded = LoadPreview(test::WriteFile(dir, "decoded.jpg", test::WithOrientation(photo, tag)));
         const QImage shown =
-            LoadPreview(test::WriteFile(dir, "shown.jpg", test::WithExifThumbnail(photo, thumbnail, tag)));
+            StandIn(test::WriteFile(dir, "shown.jpg", test::WithExifThumbnail(photo, thumbnail, tag))).value();
         ASSERT_EQ(shown.size(), decoded.size()) << "tag " << tag;
         for (const auto& [x, y] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
             const QPoint at(x * shown.width() / 4, y * shown.height() / 4);
@@ -290,8 +439,9 @@ TEST(LoadPreviewOfAPhotoWithAThumbnail, TurnsTheThumbnailAsThePicture) {
 // The Exif segment's length field, big-endian.
 QByteArray Length(int length) { return QByteArray(1, char(length >> 8)) + char(length & 0xFF); }
 
-// Only the file's first blocks are read: a thumbnail behind 60 kB of other
-// segments is found, and the picture's data past them is not needed.
+// Only the file's first blocks are read for the stand-in: a thumbnail behind
+// 60 kB of other segments is found, and the picture's data past them is not
+// needed.
 TEST(LoadPreviewOfAPhotoWithAThumbnail, NeedsOnlyTheFilesFirstBlocks) {
     const std::string dir = test::ScratchDir();
     const QByteArray photo = Encode(Halves({1200, 800}), "jpeg");
@@ -302,8 +452,9 @@ TEST(LoadPreviewOfAPhotoWithAThumbnail, NeedsOnlyTheFilesFirstBlocks) {
         {"picture cut short.jpg", withThumbnail.left(withThumbnail.size() - 500)},
     };
     for (const auto& [name, content] : files) {
-        const QImage preview = LoadPreview(test::WriteFile(dir, name, content));
-        EXPECT_TRUE(IsYellow(Middle(preview, Side::Left))) << name;
+        const auto standIn = StandIn(test::WriteFile(dir, name, content));
+        ASSERT_TRUE(standIn) << name;
+        EXPECT_TRUE(IsYellow(Middle(*standIn, Side::Left))) << name;
     }
 }
 
@@ -344,10 +495,36 @@ TEST(LoadPreview, RaisesForFilesThatHoldNoPictureOfTheirKind) {
 TEST(LoadPreview, RaisesForFilesThatCannotBeRead) {
     const std::string dir = test::ScratchDir();
     std::filesystem::create_directory(dir + "/folder.jpg");
-    ASSERT_EQ(::mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0) << "a pipe must not be waited on";
     ExpectCannotBeShown(dir + "/absent.jpg");
     ExpectCannotBeShown(dir + "/folder.jpg");
-    ExpectCannotBeShown(dir + "/pipe.jpg");
+}
+
+// A pipe or a device named like a picture is never opened: opening a pipe
+// for reading would wait for a writer or wake one, and a device may start
+// working when opened. Whatever opens them shows in their inotify events.
+TEST(LoadPreview, RaisesForAPipeOrADeviceWithoutOpeningIt) {
+    const std::string dir = test::ScratchDir();
+    const std::string pipe = dir + "/pipe.jpg";
+    const std::string device = dir + "/device.JPG";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> paths{pipe};
+    // The memory device that reads as zeros, as /dev/zero is; only root may
+    // make one.
+    if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0) {
+        paths.push_back(device);
+    } else if (std::getenv("CI") != nullptr) {
+        ADD_FAILURE() << "no device node: " << std::strerror(errno);
+    }
+    const core::UniqueFd events(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(events);
+    for (const std::string& path : paths) {
+        ASSERT_GE(::inotify_add_watch(events.get(), path.c_str(), IN_OPEN | IN_ACCESS), 0) << path;
+        const preview::Picture outcome = preview::Load(path);
+        EXPECT_EQ(outcome.result(), core::Result(preview::kNotARegularFile)) << path;
+    }
+    alignas(inotify_event) char buffer[4096];
+    EXPECT_EQ(::read(events.get(), buffer, sizeof buffer), -1) << "a pipe or device was opened";
+    EXPECT_EQ(errno, EAGAIN);
 }
 
 // Headers that claim far more pixels than their data can hold, and a
@@ -438,25 +615,27 @@ TEST(LoadFromBytes, ReadsTheContentAsTheFormatSays) {
     using preview::Format;
     const QByteArray jpeg = Encode(Halves({64, 32}), "jpeg");
     const QByteArray bitmap = Encode(Halves({64, 32}), "bmp");
-    EXPECT_EQ(preview::LoadFromBytes(jpeg, Format::Jpeg).picture().size(), QSize(137, 68));
-    EXPECT_EQ(preview::LoadFromBytes(bitmap, Format::Bitmap).picture().size(), QSize(137, 68));
-    EXPECT_EQ(preview::LoadFromBytes(jpeg, Format::Bitmap).failure(), preview::Failure::Refused);
-    EXPECT_EQ(preview::LoadFromBytes(bitmap, Format::Jpeg).failure(), preview::Failure::Refused);
+    EXPECT_EQ(preview::LoadFromBytes(jpeg, Format::Jpeg).value().size(), QSize(137, 68));
+    EXPECT_EQ(preview::LoadFromBytes(bitmap, Format::Bitmap).value().size(), QSize(137, 68));
+    EXPECT_EQ(preview::LoadFromBytes(jpeg, Format::Bitmap).result(), core::Result(preview::kDamaged));
+    EXPECT_EQ(preview::LoadFromBytes(bitmap, Format::Jpeg).result(), core::Result(preview::kDamaged));
 }
 
 TEST(Load, TellsWhyAFileGetsNoPreview) {
     const std::string dir = test::ScratchDir();
     const QByteArray jpeg = Encode(Halves({64, 32}), "jpeg");
-    const std::pair<std::string, preview::Failure> files[] = {
-        {test::WriteFile(dir, "photo.JPEG", jpeg), preview::Failure::NotAPreviewFile},
-        {test::WriteFile(dir, "beach.2024.jpg", jpeg), preview::Failure::NotAPreviewFile},
-        {dir + "/absent.jpg", preview::Failure::Unreadable},
-        {test::WriteFile(dir, "half.jpg", jpeg.left(jpeg.size() / 2)), preview::Failure::Refused},
+    std::filesystem::create_directory(dir + "/folder.jpg");
+    const std::pair<std::string, int> files[] = {
+        {test::WriteFile(dir, "photo.JPEG", jpeg), preview::kNotAPreviewFile},
+        {test::WriteFile(dir, "beach.2024.jpg", jpeg), preview::kNotAPreviewFile},
+        {dir + "/absent.jpg", ENOENT},
+        {dir + "/folder.jpg", preview::kNotARegularFile},
+        {test::WriteFile(dir, "half.jpg", jpeg.left(jpeg.size() / 2)), preview::kDamaged},
     };
     for (const auto& [path, failure] : files) {
-        const preview::Outcome outcome = preview::Load(path);
+        const preview::Picture outcome = preview::Load(path);
         ASSERT_FALSE(outcome.ok()) << path;
-        EXPECT_EQ(outcome.failure(), failure) << path;
+        EXPECT_EQ(outcome.result(), core::Result(failure)) << path;
     }
 }
 
