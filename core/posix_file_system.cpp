@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -191,6 +192,14 @@ public:
 
     Outcome<FileId> identifyAfresh(int dir, const std::string& name) override {
         return Identify(dir, name, AT_STATX_FORCE_SYNC);
+    }
+
+    Outcome<unsigned long long> freeSpace(int dir) override {
+        struct statvfs st {};
+        if (Result result = Retried([&] { return ::fstatvfs(dir, &st); }); !result.ok()) return result;
+        // fusefat tells neither the size nor the free space of a FAT32 card.
+        if (st.f_blocks == 0) return Result(ENOTSUP);
+        return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
     }
 
     Result flush(int dir) override {

@@ -93,6 +93,7 @@ Result FlushDirectory(FileSystem& fs, int dir) {
 
 Result Renamer::rename(int fromDir, const std::string& from, int toDir, const std::string& to) {
     strandedAs_.reset();
+    lost_ = false;
     const Place source{fromDir, from};
     const Place target{toDir, to};
     // Where the new name is looked up first (FAT and exFAT through FUSE,
@@ -125,6 +126,7 @@ Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
         if (way_ == Way::NoReplaceFlag) return flag;
         if (flag.ok()) way_ = Way::NoReplaceFlag;
         if (flag.error() != EINVAL && flag.error() != ENOSYS) return flag;
+        if (const Result room = roomForLongerNames(); !room.ok()) return room;
     }
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
@@ -154,8 +156,15 @@ Result Renamer::renameNoReplace(Place from, Place to) {
         // new name was taken, nothing was done) and ENOENT (the old name was
         // missing already).
         const bool looked = result.error() == EEXIST || result.error() == ENOENT;
-        if (!looked && IsMissing(fs_.identify(from.dir, from.name)) && fs_.identify(to.dir, to.name).ok())
-            return Result();
+        if (!looked && IsMissing(fs_.identify(from.dir, from.name))) {
+            if (fs_.identify(to.dir, to.name).ok()) return Result();
+            // Under neither name: lost, unless the flag itself was refused,
+            // by a volume that has not shown it has the flag, and so nothing
+            // was done (the file had gone before).
+            const bool refused = way_ == Way::Unknown && (result.error() == EINVAL || result.error() == ENOSYS);
+            if (!refused) noteIfLost(from, to);
+            if (lost_) return result;
+        }
         // Interrupted while the old name is still there: asking again is
         // safe, as the call never replaces.
         if (result.error() != EINTR) return result;
@@ -205,7 +214,9 @@ Result Renamer::renameToFreeName(Place from, Place to, const FileId& source, Old
             way_ = Way::FreeName;
             return Result();
         }
+        noteIfLost(from, to, &source);
         if (result.ok()) return Result(EIO);  // told done, but the file is not under its new name
+        if (lost_) return result;
         // Interrupted before it was carried out: asked again after a new
         // lookup of the name.
         if (result.error() != EINTR) return result;
@@ -260,6 +271,22 @@ bool Renamer::tookEffect(Place from, Place to, const FileId& source, OldName old
            (oldName == OldName::Skipped || IsMissing(fs_.identify(from.dir, from.name)));
 }
 
+void Renamer::noteIfLost(Place from, Place to, const FileId* source) {
+    if (!IsMissing(fs_.identifyAfresh(from.dir, from.name))) return;
+    const Outcome<FileId> there = fs_.identifyAfresh(to.dir, to.name);
+    lost_ = source != nullptr ? !Is(there, *source) : IsMissing(there);
+}
+
+Result Renamer::roomForLongerNames() {
+    if (!longerNames_) return Result();
+    if (!room_) {
+        // A volume that cannot tell its free space is not taken for full.
+        const Outcome<unsigned long long> free = fs_.freeSpace(dir_);
+        room_ = free.ok() && free.value() == 0 ? Result(ENOSPC) : Result();
+    }
+    return *room_;
+}
+
 Result Renamer::flush() {
     if (!moved_) return Result();
     Result flushed = FlushDirectory(fs_, dir_);
@@ -306,7 +333,7 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         // read for this operation, is not even tried.
         if (inOwnDirectory(temporary) && ownNames() != nullptr && ownNames()->holdsInAnyCase(temporaryName)) continue;
         const Result first = renameOnce(from, temporary, oldName);
-        if (first.error() == EEXIST) continue;  // the name is another file's
+        if (first.error() == EEXIST && !lost_) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
         if (foldingMatters() && !foldsCase_) foldsCase_ = foldsCase(temporary);
@@ -315,9 +342,10 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
             renamed(temporary, to);
             return second;
         }
+        if (lost_) return second;
         if (renameOnce(temporary, from).ok()) {
             renamed(temporary, from);
-        } else {
+        } else if (fs_.identify(temporary.dir, temporary.name).ok()) {
             // Both names were taken meanwhile: the file stays where the user
             // can see it, and is told where.
             strandedAs_ = temporaryName;
@@ -386,6 +414,7 @@ void Renamer::NameSet::erase(const std::string& name) {
 bool Renamer::NameSet::holdsInAnyCase(const std::string& name) const { return folded_.contains(Folded(name)); }
 
 std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
+    if (renamer.lostFile()) return std::string(oldName) + " is no longer found under its old or new name";
     std::string text = std::string(oldName) + " cannot be renamed";
     if (renamer.strandedAs()) text += ", it is now named " + *renamer.strandedAs();
     return text;
@@ -393,6 +422,7 @@ std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
 
 std::string ErrorRenamingFile(const Renamer& renamer) {
     std::string text = "Error renaming file!";
+    if (renamer.lostFile()) text += " It is no longer found under its old or new name";
     if (renamer.strandedAs()) text += " It is now named " + *renamer.strandedAs();
     return text;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
@@ -385,5 +386,105 @@ TEST_F(CaseOnlyChange, ANewcomerUnderTheNewNameOnlyLeavesTheFileWhereItWas) {
     EXPECT_EQ(dir.content("img.JPG"), "newcomer");
     EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
 }
+
+namespace lies {
+
+// A driver that does not do what it answers. Where the volume has the
+// no-replace flag (`flag`), or neither the flag nor hard links (FAT through
+// FUSE), the rename of a.jpg to b.jpg is answered with `error` (0: "done"
+// without the work) after `before` ran.
+struct Lie {
+    const char* what;
+    bool flag;
+    int error;
+    std::function<void(const ScratchDir&)> before;
+    int told;  // the failure the Renamer tells
+    bool lost;
+    Names left;
+};
+
+void Unlink(const ScratchDir& dir) { ::unlink((dir / "a.jpg").c_str()); }
+
+class LyingDriver : public OpenScratch, public testing::Test {};
+
+TEST_F(LyingDriver, ARenameIsASuccessOnlyWhereTheFileIsUnderItsNewNameAlone) {
+    const Lie lies[] = {
+        {"done, not moved", false, 0, nullptr, EIO, false, {"a.jpg"}},
+        {"done, under both names", false, 0,
+         [](const ScratchDir& dir) { ::link((dir / "a.jpg").c_str(), (dir / "b.jpg").c_str()); }, EIO, false,
+         Names{"a.jpg", "b.jpg"}},
+        {"done, under neither name", false, 0, Unlink, EIO, true, {}},
+        {"refused after the old entry went", false, EPERM, Unlink, EPERM, true, {}},
+        {"refused after the old entry went, with the flag", true, EPERM, Unlink, EPERM, true, {}},
+        {"refused, whatever the error", true, ENAMETOOLONG, Unlink, ENAMETOOLONG, true, {}},
+    };
+    for (const Lie& lie : lies) {
+        SCOPED_TRACE(lie.what);
+        ScratchDir each;
+        FaultyFileSystem driver;
+        const core::UniqueFd at = core::SystemFileSystem().openDirectory(core::kCurrentDirectory, each.path()).value();
+        each.addFile("a.jpg");
+        if (!lie.flag) {
+            driver.fail(Call::RenameNoReplace, "", EINVAL);
+            driver.fail(Call::Link, "", EPERM);
+        }
+        driver.inject({.call = lie.flag ? Call::RenameNoReplace : Call::RenamePlain,
+                       .match = "/b.jpg",
+                       .error = lie.error,
+                       .pretendDone = lie.error == 0,
+                       .before = [&] {
+                           if (lie.before) lie.before(each);
+                       }});
+        core::Renamer renamer(driver, at.get());
+        EXPECT_EQ(renamer.rename("a.jpg", "b.jpg").error(), lie.told);
+        EXPECT_EQ(renamer.lostFile(), lie.lost);
+        EXPECT_EQ(core::CannotBeRenamed("a.jpg", renamer),
+                  lie.lost ? "a.jpg is no longer found under its old or new name" : "a.jpg cannot be renamed");
+        EXPECT_EQ(core::ErrorRenamingFile(renamer), lie.lost ? "Error renaming file! It is no longer found under "
+                                                               "its old or new name"
+                                                             : "Error renaming file!");
+        EXPECT_EQ(each.entries(), lie.left);
+    }
+}
+
+// A file deleted by another program before its rename is not one the
+// volume lost.
+TEST_F(LyingDriver, AFileGoneBeforeItsRenameIsNoLoss) {
+    fs.fail(Call::RenameNoReplace, "", EINVAL);
+    fs.fail(Call::Link, "", EPERM);
+    core::Renamer renamer(fs, open.get());
+    EXPECT_EQ(renamer.rename("gone.jpg", "b.jpg").error(), ENOENT);
+    EXPECT_FALSE(renamer.lostFile());
+}
+
+// A change of letter case whose move to the temporary name fails is told
+// with that failure: the file keeps its old name, and no dialog says it is
+// under the temporary one. The first rename of each Renamer learns the way;
+// the second goes through the temporary name.
+TEST_F(LyingDriver, ACaseOnlyChangeWhoseFirstStepFailsKeepsTheOldName) {
+    for (const bool flag : {true, false}) {
+        SCOPED_TRACE(flag ? "no-replace flag" : "neither flag nor links");
+        ScratchDir each;
+        FaultyFileSystem driver;
+        const core::UniqueFd at = core::SystemFileSystem().openDirectory(core::kCurrentDirectory, each.path()).value();
+        each.addFile("IMG1.JPG");
+        each.addFile("IMG2.JPG");
+        if (!flag) {
+            driver.fail(Call::RenameNoReplace, "", EINVAL);
+            driver.fail(Call::Link, "", EPERM);
+        } else {
+            driver.fail(Call::RenameNoReplace, "/img2.JPG", EEXIST);  // as on a case-insensitive volume
+        }
+        driver.fail(flag ? Call::RenameNoReplace : Call::RenamePlain, "/IMG2.JPG-rename-1", EACCES);
+        core::Renamer renamer(driver, at.get());
+        EXPECT_TRUE(renamer.rename("IMG1.JPG", "img1.JPG").ok());
+        EXPECT_EQ(renamer.rename("IMG2.JPG", "img2.JPG").error(), EACCES);
+        EXPECT_EQ(core::CannotBeRenamed("IMG2.JPG", renamer), "IMG2.JPG cannot be renamed");
+        EXPECT_EQ(each.entries(), (Names{"IMG2.JPG", "img1.JPG"}));
+        EXPECT_EQ(each.content("IMG2.JPG"), "IMG2.JPG");
+    }
+}
+
+}  // namespace lies
 
 }  // namespace
