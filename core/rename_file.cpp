@@ -23,8 +23,9 @@ namespace {
 
 // How often a call that signals keep interrupting is tried.
 constexpr int kAttempts = 5;
-// How many temporary names a change of letter case tries.
-constexpr int kTemporaryNames = 100;
+// How many temporary names a change of letter case tries (a short one has
+// two digits).
+constexpr int kTemporaryNames = 99;
 // The longest file name the kernel takes.
 constexpr std::size_t kNameMax = 255;
 
@@ -59,13 +60,64 @@ std::string Folded(std::string_view name) {
 // Errors by which link() says that the file system has no hard links.
 bool MeansNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
-// The visible name a file waits under while its letter case changes: its old
-// name, cut at a character's boundary where needed, then "-rename-" and a
-// number, so that the user who finds it there sees what it is.
+// How many bytes the character that starts with `lead` takes in UTF-8 (a
+// byte that starts none counts as one), and how many UTF-16 units FAT and
+// exFAT store it as.
+std::size_t CharacterBytes(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+std::size_t CharacterUnits(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+
+std::size_t Utf16Units(std::string_view name) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < name.size(); i += CharacterBytes(static_cast<unsigned char>(name[i])))
+        units += CharacterUnits(static_cast<unsigned char>(name[i]));
+    return units;
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+// Whether FAT stores `name` as a short 8.3 name alone, in one directory
+// entry: a base of up to 8 characters and an extension of up to 3, capitals,
+// digits and the few signs such a name takes.
+bool IsShortName(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    const auto valid = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_-~!#$%&'()@^{}").find(c) != std::string_view::npos;
+    };
+    return !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+           (dot == std::string_view::npos || !extension.empty()) && std::all_of(base.begin(), base.end(), valid) &&
+           std::all_of(extension.begin(), extension.end(), valid);
+}
+
+// The visible name a file waits under while its letter case changes, so that
+// the user who finds it there sees what it is. It takes no more directory
+// entries on a card than the old name, so that the directory need not grow
+// between the two steps: fusefat garbles a FAT16 directory that grows there
+// (files lost, entries doubled). A short 8.3 name keeps its base and takes
+// the extension "R" and a number. Any other name keeps as much of itself as
+// lets "-rename-" and a number fit in the long-name entries the old name
+// fills (13 characters each on FAT, 15 on exFAT) and in the kernel's limit,
+// cut at a character's boundary.
 std::string TemporaryName(std::string_view oldName, int number) {
+    if (IsShortName(oldName)) {
+        const std::string digits = std::to_string(number);
+        return std::string(oldName.substr(0, oldName.find('.'))) + ".R" +
+               std::string(2 - std::min<std::size_t>(2, digits.size()), '0') + digits;
+    }
     const std::string tag = "-rename-" + std::to_string(number);
-    std::size_t keep = std::min(oldName.size(), kNameMax - tag.size());
-    while (keep > 0 && keep < oldName.size() && (static_cast<unsigned char>(oldName[keep]) & 0xC0) == 0x80) --keep;
+    const std::size_t units = Utf16Units(oldName);
+    const std::size_t room = std::min(RoundUp(units, 13), RoundUp(units, 15)) - tag.size();
+    std::size_t keep = 0;
+    std::size_t keptUnits = 0;
+    while (keep < oldName.size()) {
+        const auto lead = static_cast<unsigned char>(oldName[keep]);
+        const std::size_t bytes = std::min(CharacterBytes(lead), oldName.size() - keep);
+        if (keep + bytes > kNameMax - tag.size() || keptUnits + CharacterUnits(lead) > room) break;
+        keep += bytes;
+        keptUnits += CharacterUnits(lead);
+    }
     return std::string(oldName.substr(0, keep)) + tag;
 }
 

@@ -79,6 +79,40 @@ TEST_P(CardBatchTest, ALongerWordRenamesEveryFileAndKeepsItsBytes) {
         [](const std::string& name) { return core::ReplaceFirst(name, "IMG", "HOLIDAY"); });
 }
 
+// A change of letter case only, on FAT16 cards through fusefat, in
+// directories whose entries end at the boundary of a directory block (30,
+// 31, 62 and 63 files, in the root and in a camera's folder): every file
+// keeps its bytes under its new name and the volume is sound after.
+TEST(CaseOnlyOnFat16, EveryFileKeepsItsBytesAtTheBoundariesOfADirectoryBlock) {
+    for (const int count : {30, 31, 62, 63}) {
+        test::ScratchDir scratch;
+        MountedVolume card(VolumeKind::Fat16, scratch.path(), 16);
+        if (!card.unavailable().empty()) GTEST_SKIP() << card.unavailable();
+        ASSERT_TRUE(card.mounted()) << card.problem();
+        for (const std::string& where : {card.path(), card.path() + "/DCIM/100CANON"}) {
+            SCOPED_TRACE(where + ", " + std::to_string(count) + " files");
+            std::filesystem::create_directories(where);
+            std::map<std::string, std::string> expected;  // new name -> the bytes it must hold
+            for (int i = 1; i <= count; ++i) {
+                const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+                expected[core::ReplaceFirst(name, "IMG", "img")] = test::WriteRandomFile(where + "/" + name, 100 + i);
+            }
+            core::DirectoryListing list;
+            ASSERT_TRUE(test::ReadInto(fs, where, list).ok());
+            RecordingDialog dialog;
+            const core::RenameReport report = core::ReplaceFirstInAll({fs, dialog}, list, "IMG", "img");
+            EXPECT_EQ(report.renamed, static_cast<std::size_t>(count));
+            EXPECT_EQ(dialog.texts, Names{});
+            std::map<std::string, std::string> found;
+            for (const std::string& name : test::EntriesOf(where))
+                if (name != "DCIM") found[name] = test::ContentOf(where + "/" + name);
+            EXPECT_TRUE(found == expected) << "the files differ from what they were, or kept their names";
+        }
+        ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+        EXPECT_EQ(card.unmountAndCheck(), "") << count << " files";
+    }
+}
+
 // A full FAT card through fusefat, whose driver takes a file's old entry
 // out before it finds that the directory cannot grow, and loses the file.
 // With no free cluster the batch stops before any rename; with a little

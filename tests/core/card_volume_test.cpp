@@ -267,9 +267,9 @@ TEST_P(CardVolumeTest, ACaseOnlyChangeThatCannotFinishNorGoBackIsNamed) {
     RecordingDialog dialog;
     const core::RenameReport report = core::ReplaceFirstInAll({racing, dialog}, list, "IMG", "img");
     EXPECT_EQ(report.renamed, 1u);
-    EXPECT_EQ(dialog.texts, Names{"IMG_2.JPG cannot be renamed, it is now named IMG_2.JPG-rename-1"});
-    EXPECT_EQ(list.Names, (Names{"img_1.JPG", "img_2.JPG", "IMG_2.JPG-rename-1"}));
-    EXPECT_EQ(content("IMG_2.JPG-rename-1"), "IMG_2.JPG");
+    EXPECT_EQ(dialog.texts, Names{"IMG_2.JPG cannot be renamed, it is now named IMG_2.R01"});
+    EXPECT_EQ(list.Names, (Names{"img_1.JPG", "img_2.JPG", "IMG_2.R01"}));
+    EXPECT_EQ(content("IMG_2.R01"), "IMG_2.JPG");
     EXPECT_EQ(content("img_2.JPG"), "newcomer");
 }
 
