@@ -109,6 +109,10 @@ public:
     // (fsync); EINVAL, ENOSYS or ENOTSUP where the volume offers no such
     // flush.
     virtual Result flush(int dir) = 0;
+    // Writes the file `name` (relative to `dir`) out to its volume: fsync of
+    // the file, opened for reading. fusefat writes the directory entries it
+    // holds back only then, not on a flush of the directory.
+    virtual Result flushFile(int dir, const std::string& name) = 0;
 };
 
 // The real file system of this process.

@@ -206,6 +206,16 @@ public:
         // A flush asked again writes what is still unwritten: safe to repeat.
         return Retried([&] { return ::fsync(dir); });
     }
+
+    Result flushFile(int dir, const std::string& name) override {
+        int fd;
+        do {
+            fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        } while (fd == -1 && errno == EINTR);
+        if (fd == -1) return Result(errno);
+        const UniqueFd file(fd);
+        return Retried([&] { return ::fsync(file.get()); });
+    }
 };
 
 }  // namespace

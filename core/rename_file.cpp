@@ -133,10 +133,8 @@ bool StoredByEveryCard(std::string_view name) {
 bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
 bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
 
-// Flushes one open directory; a volume that offers no such flush has
-// nothing to flush.
-Result FlushDirectory(FileSystem& fs, int dir) {
-    const Result flushed = fs.flush(dir);
+// A flush that a volume does not offer has nothing to flush.
+Result Offered(Result flushed) {
     const int error = flushed.error();
     return error == EINVAL || error == ENOSYS || error == ENOTSUP ? Result() : flushed;
 }
@@ -341,14 +339,21 @@ Result Renamer::roomForLongerNames() {
 
 Result Renamer::flush() {
     if (!moved_) return Result();
-    Result flushed = FlushDirectory(fs_, dir_);
+    Result flushed = Offered(fs_.flush(dir_));
     for (const auto& [dir, path] : receivers_) {
         const Outcome<UniqueFd> open = fs_.openDirectory(dir, path);
         // A directory that received a file and cannot be opened now has gone
         // with the file, or holds it out of reach: nothing left to flush.
-        const Result each = open.ok() ? FlushDirectory(fs_, open.value().get()) : Result();
+        const Result each = open.ok() ? Offered(fs_.flush(open.value().get())) : Result();
         if (flushed.ok()) flushed = each;
     }
+    if (way_ == Way::FreeName && lastMoved_) {
+        // A file that has left its new name since has nothing of this
+        // operation to flush.
+        const Result file = fs_.flushFile(lastMoved_->first, lastMoved_->second);
+        if (flushed.ok() && file.error() != ENOENT) flushed = Offered(file);
+    }
+    lastMoved_.reset();
     moved_ = false;
     receivers_.clear();
     return flushed;
@@ -447,6 +452,7 @@ bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && Di
 
 void Renamer::renamed(Place from, Place to) {
     moved_ = true;
+    lastMoved_.emplace(to.dir, to.name);
     if (!inOwnDirectory(to)) receivers_.emplace(to.dir, DirectoryPart(to.name));
     if (!names_) return;
     if (inOwnDirectory(from)) names_->erase(std::string(FileNamePart(from.name)));

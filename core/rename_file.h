@@ -59,9 +59,11 @@ public:
     void expectLongerNames() { longerNames_ = true; }
 
     // Flushes the renames made so far to the volume: the Renamer's
-    // directory, and each other directory that received a file. A volume
-    // that offers no flush of a directory (EINVAL, ENOSYS, ENOTSUP) counts
-    // as flushed. Nothing to flush when nothing moved.
+    // directory, and each other directory that received a file; where
+    // renames go to free names (FAT and exFAT through FUSE), also the last
+    // file moved, as fusefat writes its directories back only on the flush
+    // of a file. A volume that offers no such flush (EINVAL, ENOSYS,
+    // ENOTSUP) counts as flushed. Nothing to flush when nothing moved.
     Result flush();
 
 private:
@@ -146,6 +148,8 @@ private:
     // other than the Renamer's own that received one: each as a directory
     // and a path relative to it.
     bool moved_ = false;
+    // The last file moved, as its new directory and name.
+    std::optional<std::pair<int, std::string>> lastMoved_;
     std::set<std::pair<int, std::string>> receivers_;
 };
 

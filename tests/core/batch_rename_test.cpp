@@ -572,6 +572,35 @@ TEST(Flush, AVolumeWithoutTheFlushIsNoFailureAndAFailedFlushIsTold) {
     }
 }
 
+// Where renames go to free names (FAT and exFAT through FUSE), the last file
+// moved is flushed as well: fusefat writes its directories back only then.
+// Its failure is told as the directory's would be.
+TEST(Flush, WithoutTheFlagTheLastFileMovedIsFlushedToo) {
+    for (const bool fat : {true, false}) {
+        for (const int error : {0, EIO, ENOSYS}) {
+            SCOPED_TRACE(std::string(fat ? "FAT, " : "no-replace flag, ") + std::to_string(error));
+            Batch batch(3);
+            if (fat) {
+                batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+                batch.fs.fail(Call::Link, "", EPERM);
+            }
+            auto lastFile = std::make_shared<int>(0);
+            if (error != 0)
+                batch.fs.fail(Call::FlushFile, "", error);
+            else
+                batch.fs.inject(
+                    {.call = Call::FlushFile, .match = "/H_f02.jpg", .before = [lastFile] { ++*lastFile; }});
+            const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+            EXPECT_EQ(report.renamed, 3u);
+            EXPECT_EQ(batch.fs.calls(Call::FlushFile), fat ? 1 : 0);
+            if (error == 0) EXPECT_EQ(*lastFile, fat ? 1 : 0);
+            const bool told = fat && error == EIO;
+            EXPECT_EQ(report.flushed.error(), told ? EIO : 0);
+            EXPECT_EQ(batch.dialog.texts, told ? Names{std::string(core::kNamesNotWritten)} : Names{});
+        }
+    }
+}
+
 // A stop request is looked at before each file: the files before it are
 // renamed, none after, and the names renamed are still flushed and listed.
 TEST(Flush, AStopRequestEndsTheBatchAndStillFlushesAndReReads) {

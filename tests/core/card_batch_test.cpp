@@ -113,6 +113,38 @@ TEST(CaseOnlyOnFat16, EveryFileKeepsItsBytesAtTheBoundariesOfADirectoryBlock) {
     }
 }
 
+// A batch that says "done" has its new names on the card, even where the
+// driver ends at once after it (a crash, a reader pulled from a running
+// system): fusefat holds the directory entries of a FAT16 card until a file
+// is flushed.
+TEST_P(CardBatchTest, ADoneBatchIsOnTheCardWhenTheDriverEndsAfterIt) {
+    test::ScratchDir scratch;
+    MountedVolume card(GetParam(), scratch.path(), 16);
+    if (!card.unavailable().empty()) GTEST_SKIP() << card.unavailable();
+    ASSERT_TRUE(card.mounted()) << card.problem();
+    const std::string where = card.path() + "/DCIM/100CANON";
+    std::filesystem::create_directories(where);
+    std::map<std::string, std::string> expected;  // new name -> the bytes it must hold
+    for (int i = 1001; i <= 1060; ++i) {
+        const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+        expected["May01_" + name] = test::WriteRandomFile(where + "/" + name, 2000);
+    }
+    ::sync();  // the files themselves are on the card before the batch
+    core::DirectoryListing list;
+    ASSERT_TRUE(test::ReadInto(fs, where, list).ok());
+    RecordingDialog dialog;
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, list, "May01_");
+    ASSERT_EQ(report.renamed, expected.size());
+    ASSERT_TRUE(report.flushed.ok());
+    list = {};  // the listing holds the directory open
+    ASSERT_TRUE(card.crashAndRemount()) << card.problem();
+    std::map<std::string, std::string> found;
+    for (const std::string& name : test::EntriesOf(where)) found[name] = test::ContentOf(where + "/" + name);
+    EXPECT_TRUE(found == expected) << found.size() << " files found";
+    ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
+    EXPECT_EQ(card.unmountAndCheck(), "");
+}
+
 // A full FAT card through fusefat, whose driver takes a file's old entry
 // out before it finds that the directory cannot grow, and loses the file.
 // With no free cluster the batch stops before any rename; with a little

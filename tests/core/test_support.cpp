@@ -248,4 +248,9 @@ core::Result FaultyFileSystem::flush(int dir) {
         Call::Flush, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flush(dir); });
 }
 
+core::Result FaultyFileSystem::flushFile(int dir, const std::string& name) {
+    return intercept(
+        Call::FlushFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.flushFile(dir, name); });
+}
+
 }  // namespace test

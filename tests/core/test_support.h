@@ -89,6 +89,7 @@ public:
         Identify,
         FreeSpace,
         Flush,
+        FlushFile,
     };
     static constexpr int kForever = -1;
 
@@ -129,6 +130,7 @@ public:
     core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
     core::Outcome<unsigned long long> freeSpace(int dir) override;
     core::Result flush(int dir) override;
+    core::Result flushFile(int dir, const std::string& name) override;
 
 private:
     struct Armed {
