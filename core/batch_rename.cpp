@@ -18,8 +18,9 @@ std::size_t FindFirst(std::string_view name, std::string_view word) {
 
 bool Contains(std::string_view name, std::string_view word) { return FindFirst(name, word) != std::string_view::npos; }
 
-// Whether a replacement makes names longer, or changes only the letter case,
-// which goes through a longer temporary name on a card.
+// Whether a replacement makes names longer, or changes only the letter case:
+// on FAT a name in small letters takes more directory entries than the same
+// name in capitals.
 bool LongerNames(std::string_view word, std::string_view replacement) {
     if (replacement.size() != word.size()) return replacement.size() > word.size();
     return replacement != word && std::equal(word.begin(), word.end(), replacement.begin(),
