@@ -452,7 +452,7 @@ bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && Di
 
 void Renamer::renamed(Place from, Place to) {
     moved_ = true;
-    lastMoved_.emplace(to.dir, to.name);
+    if (way_ == Way::FreeName) lastMoved_.emplace(to.dir, to.name);  // only flushed there
     if (!inOwnDirectory(to)) receivers_.emplace(to.dir, DirectoryPart(to.name));
     if (!names_) return;
     if (inOwnDirectory(from)) names_->erase(std::string(FileNamePart(from.name)));
