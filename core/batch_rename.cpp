@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "core/path.h"
 
@@ -17,26 +18,48 @@ std::size_t FindFirst(std::string_view name, std::string_view word) {
 
 bool Contains(std::string_view name, std::string_view word) { return FindFirst(name, word) != std::string_view::npos; }
 
+// Whether a replacement makes names longer, or changes only the letter case:
+// on FAT a name in small letters takes more directory entries than the same
+// name in capitals.
+bool LongerNames(std::string_view word, std::string_view replacement) {
+    if (replacement.size() != word.size()) return replacement.size() > word.size();
+    return replacement != word && std::equal(word.begin(), word.end(), replacement.begin(),
+                                             [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+}
+
 // What a batch knows of its new names before it starts.
 struct BatchShape {
     bool everyNameRefused = false;  // the first failure stops the batch, whatever its cause
     bool oneDirectory = true;       // every new name lies in the same directory
+    bool longerNames = false;       // some new name, or the way to it, is longer than the old name
+    // The text that every new name carries (the header, or the replacement),
+    // as a path relative to the listed directory.
+    std::string sharedText;
 };
 
-// How many files that fail alike, and first, tell a cause they all share.
-constexpr std::size_t kAlikeFailures = 3;
+// How many names a probe of the volume tries before it gives up finding a
+// free one.
+constexpr int kProbeNames = 100;
+
+// Whether a failure is the file's own, whatever the others meet: its new
+// name is taken, too long, or one the list would not show.
+bool OwnCause(const std::string& newName, Result failure) {
+    return failure.error() == EEXIST || failure.error() == ENAMETOOLONG || !IsListableName(FileNamePart(newName));
+}
 
 // Tells whether the cause of a failed rename is one that every remaining
 // file of the batch would meet too, so that going on would only repeat the
-// dialog.
+// dialog. A batch stops only on a cause that is shared by its nature or
+// that the volume has shown to be shared, never on a count of failures.
 class FailureJudge {
 public:
     FailureJudge(FileSystem& fs, const DirectoryListing& listing, BatchShape shape)
-        : fs_(fs), listing_(listing), shape_(shape) {}
+        : fs_(fs), listing_(listing), shape_(std::move(shape)) {}
 
-    // `renamed` is how many files of the batch have been renamed so far.
-    bool everyFileWouldFail(const std::string& oldName, Result failure, std::size_t renamed) {
-        return shape_.everyNameRefused || sharedByNature(oldName, failure) || firstFailuresAlike(failure, renamed);
+    bool everyFileWouldFail(const std::string& oldName, const std::string& newName, Result failure) {
+        if (shape_.everyNameRefused) return true;
+        if (OwnCause(newName, failure)) return false;
+        return sharedByNature(oldName, failure) || refusedByVolume(failure);
     }
 
 private:
@@ -53,6 +76,7 @@ private:
             case EBADF:         // a listing that was never read
                 return true;
             case ENOTDIR:  // the new name's directory is a file
+            case EXDEV:    // the new name's directory is on another volume
                 return shape_.oneDirectory;
             case ENOENT:  // the new name's directory is missing, or the file has gone, or all of them
                 if (fs_.identify(listing_.DirFd(), oldName).ok()) return shape_.oneDirectory;
@@ -62,18 +86,28 @@ private:
         }
     }
 
-    // The first files of the batch failing with the same error, none renamed
-    // before them: a header the volume cannot store, a full card that says
-    // EPERM, a missing directory. A taken name is each file's own and is not
-    // counted.
-    bool firstFailuresAlike(Result failure, std::size_t renamed) {
-        if (failure.error() == EEXIST || !firstFailuresCount_) return false;
-        if (renamed > 0 || (alike_ > 0 && failure != firstFailure_)) {
-            firstFailuresCount_ = false;  // the rule is out for the rest of the batch
-            return false;
+    // EPERM and EINVAL may be the file's own (an immutable file) or every
+    // file's (a header a card cannot store, a full FAT card that says
+    // EPERM): the volume is asked once whether it stores a short name that
+    // carries the batch's text, made as an empty directory and removed
+    // again. Only when it does not is the cause shared. New names in
+    // directories of their own are each their own case.
+    bool refusedByVolume(Result failure) {
+        if (failure.error() != EPERM && failure.error() != EINVAL) return false;
+        if (probeStored_ || !shape_.oneDirectory) return false;
+        for (int number = 1; number <= kProbeNames; ++number) {
+            const std::string probe = shape_.sharedText + "~" + std::to_string(number);
+            const Result made = fs_.makeDirectory(listing_.DirFd(), probe);
+            if (made.error() == EEXIST) continue;  // another entry's name
+            if (!made.ok() && made.error() != EINTR) return true;
+            // Made, or maybe made by the call a signal interrupted.
+            Ignore(fs_.removeDirectory(listing_.DirFd(), probe), "an empty directory left behind harms no file");
+            if (made.ok()) {
+                probeStored_ = true;
+                return false;
+            }
         }
-        firstFailure_ = failure;
-        return ++alike_ == kAlikeFailures;
+        return false;
     }
 
     // Whether the listed directory itself has been removed; asked once, as a
@@ -91,9 +125,7 @@ private:
     BatchShape shape_;
     bool directoryAsked_ = false;
     bool directoryGone_ = false;
-    bool firstFailuresCount_ = true;  // until a file is renamed or fails otherwise
-    std::size_t alike_ = 0;           // first failures alike so far
-    Result firstFailure_;
+    bool probeStored_ = false;  // the volume stored the probe: EPERM and EINVAL are each file's own
 };
 
 // Renames the names of `names` that `newNameOf` gives a new name for, in
@@ -105,6 +137,7 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
     FailureJudge judge(services.fs, listing, shape);
     RenameReport report;
     Renamer renamer(services.fs, listing.DirFd());
+    if (shape.longerNames) renamer.expectLongerNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (services.stop.stop_requested()) {
             report.stoppedBy = Result(ECANCELED);
@@ -117,7 +150,8 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
                 ++report.renamed;
             } else {
                 ++report.failed;
-                if (judge.everyFileWouldFail(names[i], result, report.renamed)) {
+                // A volume that loses files would lose the next one too.
+                if (renamer.lostFile() || judge.everyFileWouldFail(names[i], *newName, result)) {
                     report.stoppedBy = result;
                     break;
                 }
@@ -135,7 +169,10 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
 RenameReport PrefixAll(Services services, DirectoryListing& listing, const std::string& header) {
     // A header whose file-name part starts with "." would hide every file.
     // Every new name lies in the header's directory.
-    const BatchShape shape{.everyNameRefused = FileNamePart(header).starts_with('.'), .oneDirectory = true};
+    const BatchShape shape{.everyNameRefused = FileNamePart(header).starts_with('.'),
+                           .oneDirectory = true,
+                           .longerNames = !header.empty(),
+                           .sharedText = header};
     return RenameEach(
         services, listing, [&header](const std::string& name) { return std::optional(header + name); }, shape);
 }
@@ -164,7 +201,9 @@ RenameReport ReplaceFirstInAll(Services services, DirectoryListing& listing, con
         },
         // A replacement with "/" puts each name in a directory made of its
         // own text before the word.
-        BatchShape{.oneDirectory = replacement.find('/') == std::string::npos});
+        BatchShape{.oneDirectory = replacement.find('/') == std::string::npos,
+                   .longerNames = LongerNames(word, replacement),
+                   .sharedText = replacement});
 }
 
 }  // namespace core

@@ -2,13 +2,16 @@
 // The two batch operations: a header in front of every name, and a word
 // replaced in every name. Both rename in list order, report each file that
 // cannot be renamed and go on, flush the new names to the volume and re-read
-// the listing at the end. A failure whose cause every remaining file shares
-// (a read-only or full volume, a volume that has gone or fails, a directory
+// the listing at the end. A batch stops early only on a cause it has shown
+// to be shared by every remaining file, after that failure's one dialog: a
+// read-only or full volume, a volume that has gone or fails, a directory
 // that cannot be written or has been removed, a new name's directory that is
-// missing or a file, a header that would hide every file) stops the batch
-// after its one dialog. So do the first three files failing with the same
-// error before any file was renamed (a taken name, EEXIST, never counts):
-// the cause is then almost surely shared as well.
+// missing or a file, a header that would hide every file, or a volume that
+// refuses a short probe name carrying the header (or the replacement) where
+// a file failed with EPERM or EINVAL. A taken name, a name made too long or
+// one that would start with a dot is each file's own. A file that the volume
+// has lost (under neither its old nor its new name after a failed rename)
+// stops the batch at once.
 
 #include <string>
 #include <string_view>

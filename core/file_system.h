@@ -101,10 +101,18 @@ public:
     // (after a change of letter case, the new spelling as an alias of the
     // file), and identify() would find the name taken.
     virtual Outcome<FileId> identifyAfresh(int dir, const std::string& name) = 0;
+    // The bytes that may still be written to the volume of the open
+    // directory `dir` (statvfs: the blocks available, times their size);
+    // ENOTSUP where the volume does not tell its size.
+    virtual Outcome<unsigned long long> freeSpace(int dir) = 0;
     // Writes the entries of the open directory `dir` out to its volume
     // (fsync); EINVAL, ENOSYS or ENOTSUP where the volume offers no such
     // flush.
     virtual Result flush(int dir) = 0;
+    // Writes the file `name` (relative to `dir`) out to its volume: fsync of
+    // the file, opened for reading. fusefat writes the directory entries it
+    // holds back only then, not on a flush of the directory.
+    virtual Result flushFile(int dir, const std::string& name) = 0;
 };
 
 // The real file system of this process.

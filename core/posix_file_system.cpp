@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -193,9 +194,27 @@ public:
         return Identify(dir, name, AT_STATX_FORCE_SYNC);
     }
 
+    Outcome<unsigned long long> freeSpace(int dir) override {
+        struct statvfs st {};
+        if (Result result = Retried([&] { return ::fstatvfs(dir, &st); }); !result.ok()) return result;
+        // fusefat tells neither the size nor the free space of a FAT32 card.
+        if (st.f_blocks == 0) return Result(ENOTSUP);
+        return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+    }
+
     Result flush(int dir) override {
         // A flush asked again writes what is still unwritten: safe to repeat.
         return Retried([&] { return ::fsync(dir); });
+    }
+
+    Result flushFile(int dir, const std::string& name) override {
+        int fd;
+        do {
+            fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+        } while (fd == -1 && errno == EINTR);
+        if (fd == -1) return Result(errno);
+        const UniqueFd file(fd);
+        return Retried([&] { return ::fsync(file.get()); });
     }
 };
 

@@ -23,8 +23,9 @@ namespace {
 
 // How often a call that signals keep interrupting is tried.
 constexpr int kAttempts = 5;
-// How many temporary names a change of letter case tries.
-constexpr int kTemporaryNames = 100;
+// How many temporary names a change of letter case tries (a short one has
+// two digits).
+constexpr int kTemporaryNames = 99;
 // The longest file name the kernel takes.
 constexpr std::size_t kNameMax = 255;
 
@@ -59,13 +60,64 @@ std::string Folded(std::string_view name) {
 // Errors by which link() says that the file system has no hard links.
 bool MeansNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
 
-// The visible name a file waits under while its letter case changes: its old
-// name, cut at a character's boundary where needed, then "-rename-" and a
-// number, so that the user who finds it there sees what it is.
+// How many bytes the character that starts with `lead` takes in UTF-8 (a
+// byte that starts none counts as one), and how many UTF-16 units FAT and
+// exFAT store it as.
+std::size_t CharacterBytes(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+std::size_t CharacterUnits(unsigned char lead) { return lead >= 0xF0 ? 2 : 1; }
+
+std::size_t Utf16Units(std::string_view name) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < name.size(); i += CharacterBytes(static_cast<unsigned char>(name[i])))
+        units += CharacterUnits(static_cast<unsigned char>(name[i]));
+    return units;
+}
+
+std::size_t RoundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+// Whether FAT stores `name` as a short 8.3 name alone, in one directory
+// entry: a base of up to 8 characters and an extension of up to 3, capitals,
+// digits and the few signs such a name takes.
+bool IsShortName(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    const auto valid = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_-~!#$%&'()@^{}").find(c) != std::string_view::npos;
+    };
+    return !base.empty() && base.size() <= 8 && extension.size() <= 3 &&
+           (dot == std::string_view::npos || !extension.empty()) && std::all_of(base.begin(), base.end(), valid) &&
+           std::all_of(extension.begin(), extension.end(), valid);
+}
+
+// The visible name a file waits under while its letter case changes, so that
+// the user who finds it there sees what it is. It takes no more directory
+// entries on a card than the old name, so that the directory need not grow
+// between the two steps: fusefat garbles a FAT16 directory that grows there
+// (files lost, entries doubled). A short 8.3 name keeps its base and takes
+// the extension "R" and a number. Any other name keeps as much of itself as
+// lets "-rename-" and a number fit in the long-name entries the old name
+// fills (13 characters each on FAT, 15 on exFAT) and in the kernel's limit,
+// cut at a character's boundary.
 std::string TemporaryName(std::string_view oldName, int number) {
+    if (IsShortName(oldName)) {
+        const std::string digits = std::to_string(number);
+        return std::string(oldName.substr(0, oldName.find('.'))) + ".R" +
+               std::string(2 - std::min<std::size_t>(2, digits.size()), '0') + digits;
+    }
     const std::string tag = "-rename-" + std::to_string(number);
-    std::size_t keep = std::min(oldName.size(), kNameMax - tag.size());
-    while (keep > 0 && keep < oldName.size() && (static_cast<unsigned char>(oldName[keep]) & 0xC0) == 0x80) --keep;
+    const std::size_t units = Utf16Units(oldName);
+    const std::size_t room = std::min(RoundUp(units, 13), RoundUp(units, 15)) - tag.size();
+    std::size_t keep = 0;
+    std::size_t keptUnits = 0;
+    while (keep < oldName.size()) {
+        const auto lead = static_cast<unsigned char>(oldName[keep]);
+        const std::size_t bytes = std::min(CharacterBytes(lead), oldName.size() - keep);
+        if (keep + bytes > kNameMax - tag.size() || keptUnits + CharacterUnits(lead) > room) break;
+        keep += bytes;
+        keptUnits += CharacterUnits(lead);
+    }
     return std::string(oldName.substr(0, keep)) + tag;
 }
 
@@ -81,10 +133,8 @@ bool StoredByEveryCard(std::string_view name) {
 bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
 bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
 
-// Flushes one open directory; a volume that offers no such flush has
-// nothing to flush.
-Result FlushDirectory(FileSystem& fs, int dir) {
-    const Result flushed = fs.flush(dir);
+// A flush that a volume does not offer has nothing to flush.
+Result Offered(Result flushed) {
     const int error = flushed.error();
     return error == EINVAL || error == ENOSYS || error == ENOTSUP ? Result() : flushed;
 }
@@ -93,6 +143,7 @@ Result FlushDirectory(FileSystem& fs, int dir) {
 
 Result Renamer::rename(int fromDir, const std::string& from, int toDir, const std::string& to) {
     strandedAs_.reset();
+    lost_ = false;
     const Place source{fromDir, from};
     const Place target{toDir, to};
     // Where the new name is looked up first (FAT and exFAT through FUSE,
@@ -125,6 +176,7 @@ Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
         if (way_ == Way::NoReplaceFlag) return flag;
         if (flag.ok()) way_ = Way::NoReplaceFlag;
         if (flag.error() != EINVAL && flag.error() != ENOSYS) return flag;
+        if (const Result room = roomForLongerNames(); !room.ok()) return room;
     }
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
@@ -154,8 +206,15 @@ Result Renamer::renameNoReplace(Place from, Place to) {
         // new name was taken, nothing was done) and ENOENT (the old name was
         // missing already).
         const bool looked = result.error() == EEXIST || result.error() == ENOENT;
-        if (!looked && IsMissing(fs_.identify(from.dir, from.name)) && fs_.identify(to.dir, to.name).ok())
-            return Result();
+        if (!looked && IsMissing(fs_.identify(from.dir, from.name))) {
+            if (fs_.identify(to.dir, to.name).ok()) return Result();
+            // Under neither name: lost, unless the flag itself was refused,
+            // by a volume that has not shown it has the flag, and so nothing
+            // was done (the file had gone before).
+            const bool refused = way_ == Way::Unknown && (result.error() == EINVAL || result.error() == ENOSYS);
+            if (!refused) noteIfLost(from, to);
+            if (lost_) return result;
+        }
         // Interrupted while the old name is still there: asking again is
         // safe, as the call never replaces.
         if (result.error() != EINTR) return result;
@@ -205,7 +264,9 @@ Result Renamer::renameToFreeName(Place from, Place to, const FileId& source, Old
             way_ = Way::FreeName;
             return Result();
         }
+        noteIfLost(from, to, &source);
         if (result.ok()) return Result(EIO);  // told done, but the file is not under its new name
+        if (lost_) return result;
         // Interrupted before it was carried out: asked again after a new
         // lookup of the name.
         if (result.error() != EINTR) return result;
@@ -260,16 +321,39 @@ bool Renamer::tookEffect(Place from, Place to, const FileId& source, OldName old
            (oldName == OldName::Skipped || IsMissing(fs_.identify(from.dir, from.name)));
 }
 
+void Renamer::noteIfLost(Place from, Place to, const FileId* source) {
+    if (!IsMissing(fs_.identifyAfresh(from.dir, from.name))) return;
+    const Outcome<FileId> there = fs_.identifyAfresh(to.dir, to.name);
+    lost_ = source != nullptr ? !Is(there, *source) : IsMissing(there);
+}
+
+Result Renamer::roomForLongerNames() {
+    if (!longerNames_) return Result();
+    if (!room_) {
+        // A volume that cannot tell its free space is not taken for full.
+        const Outcome<unsigned long long> free = fs_.freeSpace(dir_);
+        room_ = free.ok() && free.value() == 0 ? Result(ENOSPC) : Result();
+    }
+    return *room_;
+}
+
 Result Renamer::flush() {
     if (!moved_) return Result();
-    Result flushed = FlushDirectory(fs_, dir_);
+    Result flushed = Offered(fs_.flush(dir_));
     for (const auto& [dir, path] : receivers_) {
         const Outcome<UniqueFd> open = fs_.openDirectory(dir, path);
         // A directory that received a file and cannot be opened now has gone
         // with the file, or holds it out of reach: nothing left to flush.
-        const Result each = open.ok() ? FlushDirectory(fs_, open.value().get()) : Result();
+        const Result each = open.ok() ? Offered(fs_.flush(open.value().get())) : Result();
         if (flushed.ok()) flushed = each;
     }
+    if (way_ == Way::FreeName && lastMoved_) {
+        // A file that has left its new name since has nothing of this
+        // operation to flush.
+        const Result file = fs_.flushFile(lastMoved_->first, lastMoved_->second);
+        if (flushed.ok() && file.error() != ENOENT) flushed = Offered(file);
+    }
+    lastMoved_.reset();
     moved_ = false;
     receivers_.clear();
     return flushed;
@@ -306,7 +390,7 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
         // read for this operation, is not even tried.
         if (inOwnDirectory(temporary) && ownNames() != nullptr && ownNames()->holdsInAnyCase(temporaryName)) continue;
         const Result first = renameOnce(from, temporary, oldName);
-        if (first.error() == EEXIST) continue;  // the name is another file's
+        if (first.error() == EEXIST && !lost_) continue;  // the name is another file's
         if (!first.ok()) return first;
         renamed(from, temporary);
         if (foldingMatters() && !foldsCase_) foldsCase_ = foldsCase(temporary);
@@ -315,9 +399,10 @@ Result Renamer::renameThroughTemporary(Place from, Place to) {
             renamed(temporary, to);
             return second;
         }
+        if (lost_) return second;
         if (renameOnce(temporary, from).ok()) {
             renamed(temporary, from);
-        } else {
+        } else if (fs_.identify(temporary.dir, temporary.name).ok()) {
             // Both names were taken meanwhile: the file stays where the user
             // can see it, and is told where.
             strandedAs_ = temporaryName;
@@ -367,6 +452,7 @@ bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && Di
 
 void Renamer::renamed(Place from, Place to) {
     moved_ = true;
+    if (way_ == Way::FreeName) lastMoved_.emplace(to.dir, to.name);  // only flushed there
     if (!inOwnDirectory(to)) receivers_.emplace(to.dir, DirectoryPart(to.name));
     if (!names_) return;
     if (inOwnDirectory(from)) names_->erase(std::string(FileNamePart(from.name)));
@@ -386,6 +472,7 @@ void Renamer::NameSet::erase(const std::string& name) {
 bool Renamer::NameSet::holdsInAnyCase(const std::string& name) const { return folded_.contains(Folded(name)); }
 
 std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
+    if (renamer.lostFile()) return std::string(oldName) + " is no longer found under its old or new name";
     std::string text = std::string(oldName) + " cannot be renamed";
     if (renamer.strandedAs()) text += ", it is now named " + *renamer.strandedAs();
     return text;
@@ -393,6 +480,7 @@ std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
 
 std::string ErrorRenamingFile(const Renamer& renamer) {
     std::string text = "Error renaming file!";
+    if (renamer.lostFile()) text += " It is no longer found under its old or new name";
     if (renamer.strandedAs()) text += " It is now named " + *renamer.strandedAs();
     return text;
 }

@@ -45,11 +45,25 @@ public:
     // After a failed rename: the name the file was left under when a change
     // of its letter case could neither finish nor go back.
     const std::optional<std::string>& strandedAs() const { return strandedAs_; }
+    // After a failed rename: whether the file was found under neither its
+    // old nor its new name. The volume has lost it (a FUSE FAT driver that
+    // takes the old entry out before it finds that the directory cannot
+    // grow), and will lose more: the caller stops.
+    bool lostFile() const { return lost_; }
+
+    // Tells the Renamer that its new names are longer than the old ones. On
+    // a volume without the no-replace flag, which may take a file's old
+    // entry out before it finds no room for the new one, the volume is then
+    // asked for its free space before the first rename: a volume with none
+    // fails every rename with ENOSPC, and no file is touched.
+    void expectLongerNames() { longerNames_ = true; }
 
     // Flushes the renames made so far to the volume: the Renamer's
-    // directory, and each other directory that received a file. A volume
-    // that offers no flush of a directory (EINVAL, ENOSYS, ENOTSUP) counts
-    // as flushed. Nothing to flush when nothing moved.
+    // directory, and each other directory that received a file; where
+    // renames go to free names (FAT and exFAT through FUSE), also the last
+    // file moved, as fusefat writes its directories back only on the flush
+    // of a file. A volume that offers no such flush (EINVAL, ENOSYS,
+    // ENOTSUP) counts as flushed. Nothing to flush when nothing moved.
     Result flush();
 
 private:
@@ -92,6 +106,13 @@ private:
     // Whether the file `source` is under `to` and (where asked) has left
     // `from`.
     bool tookEffect(Place from, Place to, const FileId& source, OldName oldName);
+    // After a failed move of a file that was under `from` when it began:
+    // notes whether it is under neither name now (`source`: its identity,
+    // where known). Asks the volume itself, past the kernel's memory of the
+    // names.
+    void noteIfLost(Place from, Place to, const FileId* source = nullptr);
+    // ENOSPC when the new names grow and the volume has no free space left.
+    Result roomForLongerNames();
     // Whether `to` is `from` with only the case of letters changed, in a
     // directory that holds no other file of that spelling.
     bool changesCaseOnly(Place from, Place to);
@@ -116,6 +137,10 @@ private:
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;
     std::optional<std::string> strandedAs_;
+    bool lost_ = false;
+    bool longerNames_ = false;
+    // What the volume's free space allows longer names, asked once.
+    std::optional<Result> room_;
     // Whether the directory folds letter case, asked at the first change of
     // letter case that goes to free names there.
     std::optional<bool> foldsCase_;
@@ -123,15 +148,18 @@ private:
     // other than the Renamer's own that received one: each as a directory
     // and a path relative to it.
     bool moved_ = false;
+    // The last file moved, as its new directory and name.
+    std::optional<std::pair<int, std::string>> lastMoved_;
     std::set<std::pair<int, std::string>> receivers_;
 };
 
 // The dialog text for a listed file that a Renamer could not rename:
 // "<oldName> cannot be renamed", and where the file went when it was left
-// under another name.
+// under another name; "<oldName> is no longer found under its old or new
+// name" when the volume lost it.
 std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer);
 // The same for the single rename: "Error renaming file!", and where the file
-// went.
+// went, or that it is no longer found.
 std::string ErrorRenamingFile(const Renamer& renamer);
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #include "testing/mounted_volume.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,19 +43,21 @@ bool CurrentDirectoryIsBelow(const std::string& path) {
     return current != nullptr && std::string_view(current.get()).starts_with(path);
 }
 
-// Whether a process runs with `text` in its command line: the FUSE daemon
-// of a volume names the volume's mount point there.
-bool ProcessNames(const std::string& text) {
+// The process that runs with `text` in its command line, 0 when there is
+// none: the FUSE daemon of a volume names the volume's mount point there.
+pid_t ProcessNaming(const std::string& text) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream file(entry.path() / "cmdline", std::ios::binary);
         const std::string commandLine{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        if (commandLine.find(text) != std::string::npos) return true;
+        if (commandLine.find(text) != std::string::npos) return static_cast<pid_t>(std::stol(pid));
     }
-    return false;
+    return 0;
 }
+
+bool ProcessNames(const std::string& text) { return ProcessNaming(text) != 0; }
 
 }  // namespace
 
@@ -98,6 +101,20 @@ MountedVolume::~MountedVolume() noexcept {
     detach();
     if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
     if (!loopDevice_.empty()) Run("losetup -d " + ShellQuoted(loopDevice_));
+}
+
+bool MountedVolume::crashAndRemount() {
+    if (!mounted()) return false;
+    if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
+    const pid_t daemon = ProcessNaming(mountPoint_);
+    if (daemon == 0 || ::kill(daemon, SIGKILL) != 0) return false;
+    for (int wait = 0; wait < 500 && ProcessNames(mountPoint_); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string target = ShellQuoted(mountPoint_);
+    Run("fusermount -uz " + target + " || umount -l " + target);
+    isMounted_ = false;
+    mount(false);
+    return mounted();
 }
 
 bool MountedVolume::remountReadOnly() {

@@ -37,6 +37,10 @@ public:
     std::string freshDirectory();
     // Mounts the volume again, read-only, as a write-protected card.
     bool remountReadOnly();
+    // Ends the volume's FUSE daemon at once (SIGKILL), as a crash or a card
+    // reader pulled from a running system would, then mounts the volume
+    // again: what the driver had not written to the image is gone.
+    bool crashAndRemount();
     // Unmounts the volume and checks its file system without changing it
     // (fsck.fat -n, fsck.exfat -n): empty when it is sound, else what the
     // check found.

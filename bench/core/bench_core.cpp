@@ -101,9 +101,10 @@ int main() {
         [&] { return Seconds([&] { PlainListing(dir); }); });
 
     // Each round puts one more letter in front: the project with "P", the
-    // plain loops with "B", "D" and "F", so all always rename names of the
-    // same length. The project flushes the directory at the end; the last
-    // baseline does too.
+    // plain loops with "B", "D", "F" and "W", so all always rename names of
+    // the same length. The project flushes the directory at the end and
+    // reads the list again; the last two baselines flush, the last one reads
+    // the sorted list again too.
     Compare(
         "PrefixAll", kRounds,
         [&] {
@@ -122,11 +123,23 @@ int main() {
               const auto names = PlainListing(dir);
               return Seconds([&] { DirFdRenames(dir, names, [](const std::string& n) { return "D" + n; }); });
           }},
-         {"_vs_dirfd_fsync", [&] {
+         {"_vs_dirfd_fsync",
+          [&] {
               const auto names = PlainListing(dir);
               return Seconds([&] {
                   DirFdRenames(
                       dir, names, [](const std::string& n) { return "F" + n; }, true);
+              });
+          }},
+         // The batch's whole work in the plainest code: the renames, the
+         // flush and the sorted listing read again. The header line is
+         // judged against this one, with a bound of 1.05.
+         {"_vs_whole_work", [&] {
+              const auto names = PlainListing(dir);
+              return Seconds([&] {
+                  DirFdRenames(
+                      dir, names, [](const std::string& n) { return "W" + n; }, true);
+                  PlainListing(dir);
               });
           }}});
 

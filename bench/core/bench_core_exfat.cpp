@@ -2,7 +2,9 @@
 // rename can neither refuse to replace nor go through a hard link: an amend
 // that changes only the letter case of every name against one that changes
 // the letters themselves, on the same 4,000 files. Prints
-// "<case> <case-only s> <other amend s> <ratio>".
+// "<case> <case-only s> <other amend s> <ratio>"; the ratio's bound is 2.0,
+// as a change of letter case makes two renames (through a temporary name),
+// each with the lookups before and after it.
 //
 // The image lies below BENCH_DIR (default: the system's temporary
 // directory). Needs root, /dev/fuse and a free loop device; prints why it

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -106,6 +107,40 @@ TEST_F(PrefixAllTest, ANameMadeTooLongIsReportedAndKept) {
     report = core::PrefixAll(services(), listing, "H_");
     EXPECT_EQ(dialog.texts, Names{longest + " cannot be renamed"});
     EXPECT_EQ(dir.entries(), (Names{"H_short.jpg", longest}));
+}
+
+// Causes that are each file's own never stop a batch, however many files
+// meet them first: every other file is still renamed.
+TEST(OwnCauses, EveryOtherFileIsStillRenamed) {
+    const std::string longName(248, 'n');
+    struct Case {
+        const char* what;
+        Names files;
+        std::function<core::RenameReport(core::Services, DirectoryListing&)> batch;
+        Names dialogs;
+        Names left;
+    };
+    const Case cases[] = {
+        {"names made too long",
+         {longName + "1", longName + "2", longName + "3", "z.jpg"},
+         [](core::Services s, DirectoryListing& l) { return core::PrefixAll(s, l, "0123456789_"); },
+         {longName + "1 cannot be renamed", longName + "2 cannot be renamed", longName + "3 cannot be renamed"},
+         {"0123456789_z.jpg", longName + "1", longName + "2", longName + "3"}},
+        {"names that would start with a dot",
+         {"photo.a", "photo.b", "photo.c", "zz_photo.jpg"},
+         [](core::Services s, DirectoryListing& l) { return core::ReplaceFirstInAll(s, l, "photo", ""); },
+         {"photo.a cannot be renamed", "photo.b cannot be renamed", "photo.c cannot be renamed"},
+         {"photo.a", "photo.b", "photo.c", "zz_.jpg"}},
+    };
+    for (const Case& c : cases) {
+        Batch batch;
+        batch.list(c.files);
+        const core::RenameReport report = c.batch(batch.services(), batch.listing);
+        EXPECT_EQ(batch.dialog.texts, c.dialogs) << c.what;
+        EXPECT_FALSE(report.stopped()) << c.what;
+        EXPECT_EQ(report.renamed, 1u) << c.what;
+        EXPECT_EQ(batch.dir.entries(), c.left) << c.what;
+    }
 }
 
 TEST_F(PrefixAllTest, AHeaderWithASlashMovesFilesIntoAnExistingSubdirectoryOnly) {
@@ -264,43 +299,30 @@ TEST(Storms, AFailureOfOneFileIsToldAndTheBatchGoesOn) {
     }
 }
 
-// The first three files failing with the same error, none renamed before
-// them, tell a cause they share: a header the card cannot store, a full FAT
-// card that answers EPERM. A taken name is each file's own and never counts.
-TEST(Storms, TheFirstThreeFilesFailingAlikeStopTheBatch) {
+// EPERM and EINVAL may be each file's own or every file's: the volume is
+// asked once whether it stores a short name with the header, made as an
+// empty directory and removed again, and the batch stops only where it
+// does not. A taken name is each file's own and asks nothing.
+TEST(Storms, EpermOrEinvalStopsTheBatchOnlyWhereTheVolumeRefusesAProbe) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, int>> failures;  // a suffix of the old name's path, and its error
         bool fat = false;  // the errors come from a volume without the no-replace flag and hard links
+        int probe;         // what making the probe "H_~1" answers; 0: it is made
         Names dialogs;
         int stoppedBy;  // 0: the batch went to its end
         std::size_t renamed;
     };
-    const Names firstThree = {"f00.jpg cannot be renamed", "f01.jpg cannot be renamed", "f02.jpg cannot be renamed"};
-    const Names lastFour = {"f01.jpg cannot be renamed", "f02.jpg cannot be renamed", "f03.jpg cannot be renamed",
-                            "f04.jpg cannot be renamed"};
+    const Names all = {"f00.jpg cannot be renamed", "f01.jpg cannot be renamed", "f02.jpg cannot be renamed",
+                       "f03.jpg cannot be renamed", "f04.jpg cannot be renamed"};
+    const Names first = {all[0]};
     const Case cases[] = {
-        {"a full FAT card", {{"", EPERM}}, true, firstThree, EPERM, 0},
-        {"a header the card cannot store", {{"", EINVAL}}, true, firstThree, EINVAL, 0},
-        {"a file renamed first",
-         {{"/f01.jpg", EPERM}, {"/f02.jpg", EPERM}, {"/f03.jpg", EPERM}, {"/f04.jpg", EPERM}},
-         false,
-         lastFour,
-         0,
-         1},
-        {"taken names between",
-         {{"/f00.jpg", EEXIST}, {"/f02.jpg", EEXIST}, {"", EPERM}},
-         false,
-         {"f00.jpg cannot be renamed", "f01.jpg cannot be renamed", "f02.jpg cannot be renamed",
-          "f03.jpg cannot be renamed", "f04.jpg cannot be renamed"},
-         EPERM,
-         0},
-        {"two errors",
-         {{"/f01.jpg", EBUSY}, {"", EPERM}},
-         false,
-         {firstThree[0], firstThree[1], firstThree[2], lastFour[2], lastFour[3]},
-         0,
-         0},
+        {"a full FAT card", {{"", EPERM}}, true, ENOSPC, first, EPERM, 0},
+        {"a header the card cannot store", {{"", EINVAL}}, true, EINVAL, first, EINVAL, 0},
+        {"immutable files", {{"", EPERM}}, false, 0, all, 0, 0},
+        {"names one card refuses", {{"", EINVAL}}, true, 0, all, 0, 0},
+        {"a file renamed first", {{"/f01.jpg", EPERM}, {"/f02.jpg", EPERM}}, false, 0, {all[1], all[2]}, 0, 3},
+        {"taken names before", {{"/f00.jpg", EEXIST}, {"", EPERM}}, false, EPERM, {all[0], all[1]}, EPERM, 0},
     };
     for (const Case& c : cases) {
         Batch batch(5);
@@ -310,11 +332,83 @@ TEST(Storms, TheFirstThreeFilesFailingAlikeStopTheBatch) {
         }
         for (const auto& [suffix, error] : c.failures)
             batch.fs.fail(c.fat ? Call::RenamePlain : Call::RenameNoReplace, suffix, error);
+        if (c.probe != 0) batch.fs.fail(Call::MakeDirectory, "/H_~1", c.probe);
         const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
         EXPECT_EQ(batch.dialog.texts, c.dialogs) << c.what;
         EXPECT_EQ(report.stoppedBy.error(), c.stoppedBy) << c.what;
         EXPECT_EQ(report.renamed, c.renamed) << c.what;
         EXPECT_EQ(report.failed, c.dialogs.size()) << c.what;
+        EXPECT_EQ(batch.fs.calls(Call::MakeDirectory), 1) << c.what << ": the volume is asked once";
+        EXPECT_EQ(batch.listing.Count(), 5u) << c.what << ": no probe is left behind";
+    }
+}
+
+// A file under neither its old nor its new name after a failed rename: the
+// volume is losing files (a FUSE FAT driver that takes the old entry out,
+// then fails), and the batch stops at once, whatever the error, with a
+// dialog that says so.
+TEST(Storms, AFileTheVolumeLosesStopsTheBatchAtOnce) {
+    for (const bool fat : {true, false}) {
+        for (const int error : {EPERM, EBUSY, ENAMETOOLONG}) {
+            SCOPED_TRACE(std::string(fat ? "FAT, " : "no-replace flag, ") + std::to_string(error));
+            Batch batch(4);
+            if (fat) {
+                batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+                batch.fs.fail(Call::Link, "", EPERM);
+            }
+            batch.fs.inject({.call = fat ? Call::RenamePlain : Call::RenameNoReplace,
+                             .match = "/f01.jpg",
+                             .error = error,
+                             .before = [&] { ::unlink((batch.dir / "f01.jpg").c_str()); }});
+            const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+            EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg is no longer found under its old or new name"});
+            EXPECT_EQ(report.stoppedBy.error(), error);
+            EXPECT_EQ(report.renamed, 1u);
+            EXPECT_EQ(batch.listing.Names, (Names{"f02.jpg", "f03.jpg", "H_f00.jpg"}));
+        }
+    }
+}
+
+// Before a batch whose names grow renames anything on a volume without the
+// no-replace flag, the volume is asked for its free space: a full one stops
+// the batch as a full volume does, with no file touched.
+TEST(Storms, AFullVolumeWithoutTheFlagStopsAGrowingBatchBeforeAnyRename) {
+    struct Case {
+        const char* what;
+        bool fat;
+        unsigned long long freeBytes;
+        std::function<core::RenameReport(core::Services, DirectoryListing&)> batch;
+        bool stops;
+    };
+    const auto header = [](core::Services s, DirectoryListing& l) { return core::PrefixAll(s, l, "H_"); };
+    const Case cases[] = {
+        {"a header on a full card", true, 0, header, true},
+        {"a longer word on a full card", true, 0,
+         [](core::Services s, DirectoryListing& l) { return core::ReplaceFirstInAll(s, l, "f", "ff"); }, true},
+        {"a change of case on a full card", true, 0,
+         [](core::Services s, DirectoryListing& l) { return core::ReplaceFirstInAll(s, l, "f", "F"); }, true},
+        {"a word as long on a full card", true, 0,
+         [](core::Services s, DirectoryListing& l) { return core::ReplaceFirstInAll(s, l, "f", "g"); }, false},
+        {"a header on a card with room", true, 4096, header, false},
+        {"a header on a full volume with the flag", false, 0, header, false},
+    };
+    for (const Case& c : cases) {
+        Batch batch(3);
+        if (c.fat) {
+            batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+            batch.fs.fail(Call::Link, "", EPERM);
+        }
+        batch.fs.freeBytes = c.freeBytes;
+        const core::RenameReport report = c.batch(batch.services(), batch.listing);
+        if (c.stops) {
+            EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"}) << c.what;
+            EXPECT_EQ(report.stoppedBy.error(), ENOSPC) << c.what;
+            EXPECT_EQ(batch.fs.calls(Call::RenamePlain) + batch.fs.calls(Call::MakeDirectory), 0) << c.what;
+            EXPECT_EQ(batch.dir.entries(), (Names{"f00.jpg", "f01.jpg", "f02.jpg"})) << c.what;
+        } else {
+            EXPECT_TRUE(batch.dialog.texts.empty()) << c.what;
+            EXPECT_EQ(report.renamed, 3u) << c.what;
+        }
     }
 }
 
@@ -475,6 +569,35 @@ TEST(Flush, AVolumeWithoutTheFlushIsNoFailureAndAFailedFlushIsTold) {
         EXPECT_EQ(report.flushed.ok(), offered) << error;
         EXPECT_EQ(batch.dialog.texts, offered ? Names{} : Names{std::string(core::kNamesNotWritten)}) << error;
         EXPECT_EQ(batch.listing.Names, (Names{"H_f00.jpg", "H_f01.jpg"})) << error;
+    }
+}
+
+// Where renames go to free names (FAT and exFAT through FUSE), the last file
+// moved is flushed as well: fusefat writes its directories back only then.
+// Its failure is told as the directory's would be.
+TEST(Flush, WithoutTheFlagTheLastFileMovedIsFlushedToo) {
+    for (const bool fat : {true, false}) {
+        for (const int error : {0, EIO, ENOSYS}) {
+            SCOPED_TRACE(std::string(fat ? "FAT, " : "no-replace flag, ") + std::to_string(error));
+            Batch batch(3);
+            if (fat) {
+                batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+                batch.fs.fail(Call::Link, "", EPERM);
+            }
+            auto lastFile = std::make_shared<int>(0);
+            if (error != 0)
+                batch.fs.fail(Call::FlushFile, "", error);
+            else
+                batch.fs.inject(
+                    {.call = Call::FlushFile, .match = "/H_f02.jpg", .before = [lastFile] { ++*lastFile; }});
+            const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+            EXPECT_EQ(report.renamed, 3u);
+            EXPECT_EQ(batch.fs.calls(Call::FlushFile), fat ? 1 : 0);
+            if (error == 0) EXPECT_EQ(*lastFile, fat ? 1 : 0);
+            const bool told = fat && error == EIO;
+            EXPECT_EQ(report.flushed.error(), told ? EIO : 0);
+            EXPECT_EQ(batch.dialog.texts, told ? Names{std::string(core::kNamesNotWritten)} : Names{});
+        }
     }
 }
 

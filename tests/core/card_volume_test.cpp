@@ -95,24 +95,29 @@ protected:
     std::string dir;
 };
 
-// Names that a camera card may be unable to store, and whether each kind
-// stores them: FAT through fusefat takes ASCII long names only.
+// Headers that a camera card may be unable to store, and whether each kind
+// stores them: FAT through fusefat takes ASCII long names only. A header too
+// long for any name is each file's own failure; a header of characters the
+// card refuses is every file's, which the card shows by refusing a probe
+// name that carries it.
 struct NameCase {
     const char* what;
     std::string header;
     bool fatStores;
     bool exFatStores;
+    bool eachFilesOwn = false;
 };
 
 const NameCase kHeaders[] = {
     {"colon", "a:b_", false, false},
     {"star and backslash", "*\\", false, false},
     {"umlaut", "M\xc3\xbcnchen_", false, true},
-    {"too long with the header", std::string(252, 'h'), false, false},
+    {"too long with the header", std::string(252, 'h'), false, false, true},
 };
 
-// Every file keeps its name and content, and each has its dialog: the
-// batch goes on after a name the volume refuses.
+// Every file keeps its name and content: a header the volume refuses for
+// every file stops the batch after the first dialog, one too long for each
+// name gives each file its dialog.
 TEST_P(CardVolumeTest, AHeaderTheVolumeCannotStoreLeavesEveryFileIntact) {
     for (const NameCase& name : kHeaders) {
         SCOPED_TRACE(name.what);
@@ -128,8 +133,10 @@ TEST_P(CardVolumeTest, AHeaderTheVolumeCannotStoreLeavesEveryFileIntact) {
             EXPECT_EQ(allEntries(), (Names{name.header + "a.jpg", name.header + "b.jpg"}));
             EXPECT_EQ(content(name.header + "a.jpg"), "a.jpg");
         } else {
-            EXPECT_EQ(report.failed, 2u);
-            EXPECT_EQ(dialog.texts, (Names{"a.jpg cannot be renamed", "b.jpg cannot be renamed"}));
+            const Names told = name.eachFilesOwn ? Names{"a.jpg cannot be renamed", "b.jpg cannot be renamed"}
+                                                 : Names{"a.jpg cannot be renamed"};
+            EXPECT_EQ(dialog.texts, told);
+            EXPECT_EQ(report.stopped(), !name.eachFilesOwn);
             EXPECT_EQ(allEntries(), (Names{"a.jpg", "b.jpg"}));
             EXPECT_EQ(content("a.jpg"), "a.jpg");
             EXPECT_EQ(content("b.jpg"), "b.jpg");
@@ -260,9 +267,9 @@ TEST_P(CardVolumeTest, ACaseOnlyChangeThatCannotFinishNorGoBackIsNamed) {
     RecordingDialog dialog;
     const core::RenameReport report = core::ReplaceFirstInAll({racing, dialog}, list, "IMG", "img");
     EXPECT_EQ(report.renamed, 1u);
-    EXPECT_EQ(dialog.texts, Names{"IMG_2.JPG cannot be renamed, it is now named IMG_2.JPG-rename-1"});
-    EXPECT_EQ(list.Names, (Names{"img_1.JPG", "img_2.JPG", "IMG_2.JPG-rename-1"}));
-    EXPECT_EQ(content("IMG_2.JPG-rename-1"), "IMG_2.JPG");
+    EXPECT_EQ(dialog.texts, Names{"IMG_2.JPG cannot be renamed, it is now named IMG_2.R01"});
+    EXPECT_EQ(list.Names, (Names{"img_1.JPG", "img_2.JPG", "IMG_2.R01"}));
+    EXPECT_EQ(content("IMG_2.R01"), "IMG_2.JPG");
     EXPECT_EQ(content("img_2.JPG"), "newcomer");
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
@@ -305,57 +306,61 @@ TEST_F(CaseOnlyChange, GoesThroughAVisibleTemporaryName) {
     std::string temporary;
     atSecondStep([&] { temporary = dir.entries().front(); });
     EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
-    EXPECT_EQ(temporary, "IMG.JPG-rename-1");
+    EXPECT_EQ(temporary, "IMG.R01");
     EXPECT_EQ(dir.entries(), Names{"img.JPG"});
 }
 
 // Another file takes the first temporary name after the directory was read:
 // the next one is tried, and that file is left alone.
 TEST_F(CaseOnlyChange, ATemporaryNameAlreadyTakenIsPassedOver) {
-    Fault appears = Once(Call::Any, "IMG.JPG-rename-1");
-    appears.before = [&] { dir.addFile("IMG.JPG-rename-1"); };
+    Fault appears = Once(Call::Any, "IMG.R01");
+    appears.before = [&] { dir.addFile("IMG.R01"); };
     fs.inject(appears);
     Names atSecondStep;
     this->atSecondStep([&] { atSecondStep = dir.entries(); });
     EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
-    EXPECT_EQ(atSecondStep, (Names{"IMG.JPG-rename-1", "IMG.JPG-rename-2"}));
-    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG-rename-1", "img.JPG"}));
-    EXPECT_EQ(dir.content("IMG.JPG-rename-1"), "IMG.JPG-rename-1");
+    EXPECT_EQ(atSecondStep, (Names{"IMG.R01", "IMG.R02"}));
+    EXPECT_EQ(dir.entries(), (Names{"IMG.R01", "img.JPG"}));
+    EXPECT_EQ(dir.content("IMG.R01"), "IMG.R01");
 }
 
-// A name near the longest the kernel takes: the temporary name keeps as
-// much of it as fits, cut at a character's boundary, never inside one.
-class LongCaseOnlyChange : public OpenScratch, public testing::Test {};
+// The temporary name takes no more directory entries on a card than the old
+// name: a short 8.3 name stays one (its extension becomes "R01"), a long
+// name keeps as much of itself as lets "-rename-1" fit in the long-name
+// entries it fills (13 characters each on FAT, 15 on exFAT) and in the
+// kernel's limit, cut at a character's boundary, never inside one.
+class TemporaryNames : public OpenScratch, public testing::Test {};
 
-TEST_F(LongCaseOnlyChange, TheTemporaryNameIsShortenedAtACharactersBoundary) {
+TEST_F(TemporaryNames, TakeNoMoreDirectoryEntriesThanTheOldName) {
     std::string accents;
-    for (int i = 0; i < 124; ++i) accents += "\xc3\xa9";  // "é", two bytes
-    const std::pair<std::string, std::string> cases[] = {
-        {std::string(246, 'a') + "IMG.JPG", std::string(246, 'a') + "img.JPG"},  // 253 bytes
-        {"x" + accents + "IMG", "x" + accents + "img"},  // 252 bytes, each "é" at an odd offset
+    for (int i = 0; i < 124; ++i) accents += "\xc3\xa9";  // "é", two bytes, one character
+    struct Case {
+        std::string oldName, newName, temporary;
     };
-    std::string temporary;  // as seen at the second step
-    for (const auto& [oldName, newName] : cases) {
-        dir.addFile(oldName);
-        Fault taken = Once(Call::RenameNoReplace, newName);
+    const Case cases[] = {
+        {"IMG_0001.JPG", "img_0001.JPG", "IMG_0001.R01"},
+        {"DSC1", "dsc1", "DSC1.R01"},
+        {"img_0001.JPG", "IMG_0001.JPG", "img_-rename-1"},  // 12 characters: one entry of 13
+        {"Holiday_IMG_0001.JPG", "holiday_IMG_0001.JPG", "Holiday_IMG_0001.-rename-1"},  // 20: two of 13
+        {std::string(246, 'a') + "IMG.JPG", std::string(246, 'a') + "img.JPG", std::string(246, 'a') + "-rename-1"},
+        // 128 characters in 252 bytes, each "é" at an odd offset: ten entries of 13
+        {"x" + accents + "IMG", "x" + accents + "img", "x" + accents.substr(0, 240) + "-rename-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oldName);
+        dir.addFile(c.oldName);
+        Fault taken = Once(Call::RenameNoReplace, c.newName);
         taken.error = EEXIST;
         fs.inject(taken);
-        temporary.clear();
-        Fault second = Once(Call::RenameNoReplace, newName, 2);
-        second.before = [&] {
-            for (const std::string& name : dir.entries())
-                if (name.ends_with("-rename-1")) temporary = name;
-        };
+        Names atSecondStep;
+        Fault second = Once(Call::RenameNoReplace, c.newName, 2);
+        second.before = [&] { atSecondStep = dir.entries(); };
         fs.inject(second);
 
-        EXPECT_TRUE(rename(oldName, newName).ok());
-        EXPECT_EQ(dir.content(newName), oldName);
-        ASSERT_FALSE(temporary.empty());
-        const std::size_t kept = temporary.size() - std::string("-rename-1").size();
-        EXPECT_LE(temporary.size(), 255u);
-        EXPECT_EQ(temporary.substr(0, kept), oldName.substr(0, kept));
-        EXPECT_NE(static_cast<unsigned char>(oldName[kept]) & 0xC0, 0x80) << "cut inside a character";
-        EXPECT_GE(kept, 245u);
+        EXPECT_TRUE(rename(c.oldName, c.newName).ok());
+        EXPECT_EQ(dir.content(c.newName), c.oldName);
+        EXPECT_EQ(atSecondStep, Names{c.temporary});
+        ASSERT_EQ(::unlink((dir / c.newName).c_str()), 0);
     }
 }
 
@@ -371,10 +376,10 @@ TEST_F(CaseOnlyChange, AFailedSecondStepLeavesTheFileUnderItsOldName) {
 TEST_F(CaseOnlyChange, AFileThatCannotGetItsNameBackIsNamedInTheDialog) {
     atSecondStep([&] { test::AddNewcomer(dir / "img.JPG") && test::AddNewcomer(dir / "IMG.JPG"); });
     EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EEXIST);
-    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "IMG.JPG-rename-1", "img.JPG"}));
-    EXPECT_EQ(dir.content("IMG.JPG-rename-1"), "IMG.JPG");
-    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed, it is now named IMG.JPG-rename-1");
-    EXPECT_EQ(core::ErrorRenamingFile(renamer), "Error renaming file! It is now named IMG.JPG-rename-1");
+    EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "IMG.R01", "img.JPG"}));
+    EXPECT_EQ(dir.content("IMG.R01"), "IMG.JPG");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed, it is now named IMG.R01");
+    EXPECT_EQ(core::ErrorRenamingFile(renamer), "Error renaming file! It is now named IMG.R01");
 }
 
 TEST_F(CaseOnlyChange, ANewcomerUnderTheNewNameOnlyLeavesTheFileWhereItWas) {
@@ -385,5 +390,105 @@ TEST_F(CaseOnlyChange, ANewcomerUnderTheNewNameOnlyLeavesTheFileWhereItWas) {
     EXPECT_EQ(dir.content("img.JPG"), "newcomer");
     EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
 }
+
+namespace lies {
+
+// A driver that does not do what it answers. Where the volume has the
+// no-replace flag (`flag`), or neither the flag nor hard links (FAT through
+// FUSE), the rename of a.jpg to b.jpg is answered with `error` (0: "done"
+// without the work) after `before` ran.
+struct Lie {
+    const char* what;
+    bool flag;
+    int error;
+    std::function<void(const ScratchDir&)> before;
+    int told;  // the failure the Renamer tells
+    bool lost;
+    Names left;
+};
+
+void Unlink(const ScratchDir& dir) { ::unlink((dir / "a.jpg").c_str()); }
+
+class LyingDriver : public OpenScratch, public testing::Test {};
+
+TEST_F(LyingDriver, ARenameIsASuccessOnlyWhereTheFileIsUnderItsNewNameAlone) {
+    const Lie lies[] = {
+        {"done, not moved", false, 0, nullptr, EIO, false, {"a.jpg"}},
+        {"done, under both names", false, 0,
+         [](const ScratchDir& dir) { ::link((dir / "a.jpg").c_str(), (dir / "b.jpg").c_str()); }, EIO, false,
+         Names{"a.jpg", "b.jpg"}},
+        {"done, under neither name", false, 0, Unlink, EIO, true, {}},
+        {"refused after the old entry went", false, EPERM, Unlink, EPERM, true, {}},
+        {"refused after the old entry went, with the flag", true, EPERM, Unlink, EPERM, true, {}},
+        {"refused, whatever the error", true, ENAMETOOLONG, Unlink, ENAMETOOLONG, true, {}},
+    };
+    for (const Lie& lie : lies) {
+        SCOPED_TRACE(lie.what);
+        ScratchDir each;
+        FaultyFileSystem driver;
+        const core::UniqueFd at = core::SystemFileSystem().openDirectory(core::kCurrentDirectory, each.path()).value();
+        each.addFile("a.jpg");
+        if (!lie.flag) {
+            driver.fail(Call::RenameNoReplace, "", EINVAL);
+            driver.fail(Call::Link, "", EPERM);
+        }
+        driver.inject({.call = lie.flag ? Call::RenameNoReplace : Call::RenamePlain,
+                       .match = "/b.jpg",
+                       .error = lie.error,
+                       .pretendDone = lie.error == 0,
+                       .before = [&] {
+                           if (lie.before) lie.before(each);
+                       }});
+        core::Renamer renamer(driver, at.get());
+        EXPECT_EQ(renamer.rename("a.jpg", "b.jpg").error(), lie.told);
+        EXPECT_EQ(renamer.lostFile(), lie.lost);
+        EXPECT_EQ(core::CannotBeRenamed("a.jpg", renamer),
+                  lie.lost ? "a.jpg is no longer found under its old or new name" : "a.jpg cannot be renamed");
+        EXPECT_EQ(core::ErrorRenamingFile(renamer), lie.lost ? "Error renaming file! It is no longer found under "
+                                                               "its old or new name"
+                                                             : "Error renaming file!");
+        EXPECT_EQ(each.entries(), lie.left);
+    }
+}
+
+// A file deleted by another program before its rename is not one the
+// volume lost.
+TEST_F(LyingDriver, AFileGoneBeforeItsRenameIsNoLoss) {
+    fs.fail(Call::RenameNoReplace, "", EINVAL);
+    fs.fail(Call::Link, "", EPERM);
+    core::Renamer renamer(fs, open.get());
+    EXPECT_EQ(renamer.rename("gone.jpg", "b.jpg").error(), ENOENT);
+    EXPECT_FALSE(renamer.lostFile());
+}
+
+// A change of letter case whose move to the temporary name fails is told
+// with that failure: the file keeps its old name, and no dialog says it is
+// under the temporary one. The first rename of each Renamer learns the way;
+// the second goes through the temporary name.
+TEST_F(LyingDriver, ACaseOnlyChangeWhoseFirstStepFailsKeepsTheOldName) {
+    for (const bool flag : {true, false}) {
+        SCOPED_TRACE(flag ? "no-replace flag" : "neither flag nor links");
+        ScratchDir each;
+        FaultyFileSystem driver;
+        const core::UniqueFd at = core::SystemFileSystem().openDirectory(core::kCurrentDirectory, each.path()).value();
+        each.addFile("IMG1.JPG");
+        each.addFile("IMG2.JPG");
+        if (!flag) {
+            driver.fail(Call::RenameNoReplace, "", EINVAL);
+            driver.fail(Call::Link, "", EPERM);
+        } else {
+            driver.fail(Call::RenameNoReplace, "/img2.JPG", EEXIST);  // as on a case-insensitive volume
+        }
+        driver.fail(flag ? Call::RenameNoReplace : Call::RenamePlain, "/IMG2.R01", EACCES);
+        core::Renamer renamer(driver, at.get());
+        EXPECT_TRUE(renamer.rename("IMG1.JPG", "img1.JPG").ok());
+        EXPECT_EQ(renamer.rename("IMG2.JPG", "img2.JPG").error(), EACCES);
+        EXPECT_EQ(core::CannotBeRenamed("IMG2.JPG", renamer), "IMG2.JPG cannot be renamed");
+        EXPECT_EQ(each.entries(), (Names{"IMG2.JPG", "img1.JPG"}));
+        EXPECT_EQ(each.content("IMG2.JPG"), "IMG2.JPG");
+    }
+}
+
+}  // namespace lies
 
 }  // namespace

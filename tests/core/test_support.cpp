@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <type_traits>
 
 #include "testing/scratch.h"
 #include "testing/shell.h"
@@ -143,6 +144,9 @@ auto FaultyFileSystem::intercept(Call call, Paths paths, Real real) -> decltype(
     const Fault* fault = faults_.empty() ? nullptr : firing(call, paths());
     if (fault == nullptr) return real();
     if (fault->before) fault->before();
+    if (fault->pretendDone) {
+        if constexpr (std::is_same_v<decltype(real()), core::Result>) return core::Result();
+    }
     if (fault->error == 0) return real();
     if (fault->afterRealCall) {
         [[maybe_unused]] const auto done = real();  // the work is done; the fault is what is told
@@ -230,9 +234,23 @@ core::Outcome<core::FileId> FaultyFileSystem::identifyAfresh(int dir, const std:
         Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identifyAfresh(dir, name); });
 }
 
+core::Outcome<unsigned long long> FaultyFileSystem::freeSpace(int dir) {
+    return intercept(
+        Call::FreeSpace, [&] { return std::vector{PathOf(dir)}; },
+        [&]() -> core::Outcome<unsigned long long> {
+            if (freeBytes) return *freeBytes;
+            return real.freeSpace(dir);
+        });
+}
+
 core::Result FaultyFileSystem::flush(int dir) {
     return intercept(
         Call::Flush, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flush(dir); });
+}
+
+core::Result FaultyFileSystem::flushFile(int dir, const std::string& name) {
+    return intercept(
+        Call::FlushFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.flushFile(dir, name); });
 }
 
 }  // namespace test

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,7 +87,9 @@ public:
         MakeDirectory,
         RemoveDirectory,
         Identify,
+        FreeSpace,
         Flush,
+        FlushFile,
     };
     static constexpr int kForever = -1;
 
@@ -98,6 +101,7 @@ public:
         int times = kForever;                    // how many matching calls fail from the n-th on
         int error = 0;                           // the errno reported; 0 gives the real call's own result
         bool afterRealCall = false;              // make the real call, then report `error` (work done, EINTR told)
+        bool pretendDone = false;                // report success without making the call (error must be 0)
         std::function<void()> before = nullptr;  // runs before each failing call reaches the disk
     };
 
@@ -108,6 +112,8 @@ public:
     }
     // How many calls of this kind were made (Any: of every kind).
     int calls(Call call) const;
+    // What freeSpace answers, where set; else the real volume's.
+    std::optional<unsigned long long> freeBytes;
 
     core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override;
     core::Result changeDirectory(int dir) override;
@@ -122,7 +128,9 @@ public:
     core::Outcome<core::FileId> identify(int dir, const std::string& name) override;
     // Counted and faulted as Identify.
     core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
+    core::Outcome<unsigned long long> freeSpace(int dir) override;
     core::Result flush(int dir) override;
+    core::Result flushFile(int dir, const std::string& name) override;
 
 private:
     struct Armed {
