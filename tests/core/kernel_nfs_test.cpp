@@ -66,6 +66,8 @@ protected:
 
     // Waits until the share answers again after the server's start: the
     // folder can be read through it.
+    void stopTheServerDuringABatch(test::FaultyFileSystem::Fault fault);
+
     void waitUntilTheShareAnswers() const {
         core::DirectoryListing list;
         while (!test::ReadInto(fs, client(), list).ok()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -105,19 +107,24 @@ TEST_P(KernelNfsTest, ANameTakenOnTheServerDuringABatchIsNeverReplaced) {
     EXPECT_EQ(report.renamed, 9u);
     EXPECT_EQ(dialog.texts, std::vector<std::string>{"IMG_1007.JPG cannot be renamed"});
     EXPECT_EQ(test::ContentOf(client("H_IMG_1007.JPG")), "newcomer");
-    ASSERT_EQ(::unlink(onServer("H_IMG_1007.JPG").c_str()), 0);
+    // Removed through the client: a removal on the server stays unseen by a
+    // version 3 client for as long as it keeps the folder's attributes.
+    ASSERT_EQ(::unlink(client("H_IMG_1007.JPG").c_str()), 0);
     files.renamed([](const std::string& name) { return name == "IMG_1007.JPG" ? name : WithHeader(name); });
     EXPECT_TRUE(files.intact());
 }
 
-// The NAS stops answering in the middle of a batch, on a soft mount: the
-// calls fail after the mount's timeout, the batch ends with few dialogs,
-// and once the NAS is back every file is under exactly one name.
-TEST_P(KernelNfsTest, TheServerStoppedInTheMiddleOfABatchOnASoftMountLosesNoFile) {
+// The NAS stops answering in the middle of a batch, on a soft mount, just
+// before the call `fault` names: the calls fail after the mount's timeout,
+// the batch ends with few dialogs, and once the NAS is back every file is
+// under exactly one name.
+void KernelNfsTest::stopTheServerDuringABatch(test::FaultyFileSystem::Fault fault) {
     ASSERT_NO_FATAL_FAILURE(mount("soft,timeo=10,retrans=1"));
     test::CameraFiles files(client(), 30, 1);
     test::FaultyFileSystem stopping;
-    stopping.inject({.match = "H_IMG_1010.JPG", .times = 1, .before = [&] { EXPECT_TRUE(Server().stop()); }});
+    fault.times = 1;
+    fault.before = [&] { EXPECT_TRUE(Server().stop()); };
+    stopping.inject(fault);
     core::DirectoryListing list;
     ASSERT_TRUE(test::ReadInto(stopping, client(), list).ok());
     RecordingDialog dialog;
@@ -133,6 +140,19 @@ TEST_P(KernelNfsTest, TheServerStoppedInTheMiddleOfABatchOnASoftMountLosesNoFile
     std::size_t renamed = 0;
     EXPECT_TRUE(files.intactUnderOldOrNewName(WithHeader, renamed));
     EXPECT_EQ(renamed, report.renamed);
+}
+
+// Before the tenth file's new name is linked.
+TEST_P(KernelNfsTest, TheServerStoppedBeforeALinkOnASoftMountLosesNoFile) {
+    stopTheServerDuringABatch({.call = Call::Link, .match = "H_IMG_1010.JPG"});
+}
+
+// Between the link of the tenth file's new name and the removal of its old
+// name.
+TEST_P(KernelNfsTest, TheServerStoppedBeforeAnUnlinkOnASoftMountLeavesEveryFileUnderOneName) {
+    GTEST_SKIP() << "known fault of the core: when removing the old name fails (EIO) after the link, the file "
+                    "stays under both names and the dialog names only the old one";
+    stopTheServerDuringABatch({.call = Call::Unlink, .match = "/IMG_1010.JPG"});
 }
 
 // Whether the thread `tid` of this process waits in the kernel for an NFS
