@@ -1,13 +1,18 @@
 #include "testing/mounted_volume.h"
 
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,24 +24,6 @@
 
 namespace test {
 namespace {
-
-struct Ran {
-    bool ok = false;
-    std::string output;  // stdout and stderr together
-};
-
-Ran Run(const std::string& command) {
-    Ran ran;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-    if (pipe == nullptr) return ran;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) ran.output += buffer;
-    ran.ok = ::pclose(pipe.release()) == 0;
-    return ran;
-}
-
-// The first line of a tool's output, for a message of one line.
-std::string FirstLine(const std::string& output) { return output.substr(0, output.find('\n')); }
 
 bool CurrentDirectoryIsBelow(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
@@ -58,6 +45,52 @@ pid_t ProcessNaming(const std::string& text) {
 }
 
 bool ProcessNames(const std::string& text) { return ProcessNaming(text) != 0; }
+
+// The options a desktop mounts a FAT card with (udisks), but for the owner
+// and "flush", which writes a file's data as the file is closed: renames
+// write none, and the tests' files would each wait for the disk.
+constexpr const char* kDesktopVfatOptions = "shortname=mixed,utf8=1,showexec";
+
+// Attaches `image` to a free loop device, without the losetup tool (each
+// program started costs much in the tests' own kernel); its path, or empty.
+std::string AttachLoop(const std::string& image) {
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int number = control >= 0 ? ::ioctl(control, LOOP_CTL_GET_FREE) : -1;
+    if (control >= 0) ::close(control);
+    if (number < 0) return {};
+    const std::string device = "/dev/loop" + std::to_string(number);
+    const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int file = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    const bool attached = loop >= 0 && file >= 0 && ::ioctl(loop, LOOP_SET_FD, file) == 0;
+    if (file >= 0) ::close(file);
+    if (loop >= 0) ::close(loop);
+    return attached ? device : std::string();
+}
+
+void DetachLoop(const std::string& device) {
+    const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (loop < 0) return;
+    ::ioctl(loop, LOOP_CLR_FD);
+    ::close(loop);
+}
+
+// Formats `image` (FAT of `bits`, clusters of one sector) as a copy of the
+// first image of its kind and size formatted beside it: each program started
+// costs much in the tests' own kernel, a copy little.
+Ran FormatOnce(const std::string& image, const char* bits) {
+    std::error_code error;
+    const std::string first = image + "-" + bits + "-" + std::to_string(std::filesystem::file_size(image, error));
+    if (!std::filesystem::exists(first)) {
+        std::filesystem::copy_file(image, first, error);
+        const Ran made = RunProgram("mkfs.fat", {"-F", bits, "-s", "1", first});
+        if (!made.ok) {
+            std::filesystem::remove(first, error);
+            return made;
+        }
+    }
+    std::filesystem::copy_file(first, image, std::filesystem::copy_options::overwrite_existing, error);
+    return {.ok = !error, .output = error.message()};
+}
 
 }  // namespace
 
@@ -81,13 +114,17 @@ const char* NameOf(VolumeKind kind) {
     }
 }
 
-MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes) : kind_(kind), parent_(parent) {
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes, Driver driver)
+    : kind_(kind), driver_(driver), parent_(parent) {
+    if (driver_ == Driver::Fuse && ::access("/dev/fuse", R_OK | W_OK) != 0) {
         unavailable_ = "/dev/fuse is missing here: no FUSE volume can be mounted";
         return;
     }
     const std::string image = parent + "/" + NameOf(kind) + ".img";
-    if (!Run("truncate -s " + std::to_string(megabytes) + "M " + ShellQuoted(image)).ok) {
+    const int file = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool sized = file >= 0 && ::ftruncate(file, off_t{megabytes} * 1024 * 1024) == 0;
+    if (file >= 0) ::close(file);
+    if (!sized) {
         problem_ = "cannot make the image " + image;
         return;
     }
@@ -100,7 +137,11 @@ MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int meg
 MountedVolume::~MountedVolume() noexcept {
     detach();
     if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
-    if (!loopDevice_.empty()) Run("losetup -d " + ShellQuoted(loopDevice_));
+    if (loopDevice_.empty()) return;
+    if (driver_ == Driver::KernelVfat)
+        DetachLoop(loopDevice_);
+    else
+        Run("losetup -d " + ShellQuoted(loopDevice_));
 }
 
 bool MountedVolume::crashAndRemount() {
@@ -119,6 +160,12 @@ bool MountedVolume::crashAndRemount() {
 
 bool MountedVolume::remountReadOnly() {
     if (!mounted()) return false;
+    readOnly_ = true;
+    if (driver_ == Driver::KernelVfat) {
+        if (::mount(device_.c_str(), mountPoint_.c_str(), "vfat", MS_REMOUNT | MS_RDONLY, kDesktopVfatOptions) != 0)
+            problem_ = std::string("the read-only remount failed: ") + std::strerror(errno);
+        return mounted();
+    }
     detach();
     mount(true);
     return mounted();
@@ -127,20 +174,32 @@ bool MountedVolume::remountReadOnly() {
 std::string MountedVolume::unmountAndCheck() {
     if (!mounted()) return "not mounted: " + problem_;
     detach();
-    const Ran checked = Run((isFat() ? "fsck.fat -n " : "fsck.exfat -n ") + ShellQuoted(device_));
+    const Ran checked = RunProgram(isFat() ? "fsck.fat" : "fsck.exfat", {"-n", device_});
     return checked.ok ? std::string() : checked.output.empty() ? "the check failed" : checked.output;
+}
+
+std::string MountedVolume::checkAndMountAgain() {
+    const std::string found = unmountAndCheck();
+    if (problem_.empty()) mount(readOnly_);
+    return found;
 }
 
 bool MountedVolume::format(const std::string& image) {
     const bool fat = isFat();
     const char* bits = kind_ == VolumeKind::Fat12 ? "12" : kind_ == VolumeKind::Fat16 ? "16" : "32";
-    const Ran made =
-        Run(fat ? "mkfs.fat -F " + std::string(bits) + " " + ShellQuoted(image) : "mkfs.exfat " + ShellQuoted(image));
+    const Ran made = driver_ == Driver::KernelVfat ? FormatOnce(image, bits)
+                     : fat                         ? Run("mkfs.fat -F " + std::string(bits) + " " + ShellQuoted(image))
+                                                   : Run("mkfs.exfat " + ShellQuoted(image));
     if (!made.ok) {
         problem_ = std::string(fat ? "mkfs.fat failed (is dosfstools installed?): "
                                    : "mkfs.exfat failed (is exfatprogs installed?): ") +
                    FirstLine(made.output);
         return false;
+    }
+    if (driver_ == Driver::KernelVfat) {
+        loopDevice_ = device_ = AttachLoop(image);
+        if (device_.empty()) problem_ = std::string("no loop device for the image: ") + std::strerror(errno);
+        return !device_.empty();
     }
     if (fat) {
         device_ = image;
@@ -155,7 +214,14 @@ bool MountedVolume::format(const std::string& image) {
     return true;
 }
 
+void MountedVolume::mountWithKernel(bool readOnly) {
+    isMounted_ =
+        ::mount(device_.c_str(), mountPoint_.c_str(), "vfat", readOnly ? MS_RDONLY : 0, kDesktopVfatOptions) == 0;
+    if (!isMounted_) problem_ = std::string("mount -t vfat failed: ") + std::strerror(errno);
+}
+
 void MountedVolume::mount(bool readOnly) {
+    if (driver_ == Driver::KernelVfat) return mountWithKernel(readOnly);
     const std::string where = ShellQuoted(device_) + " " + ShellQuoted(mountPoint_);
     const bool fat = isFat();
     const Ran mounted = fat ? Run(std::string("fusefat -o ") + (readOnly ? "ro " : "rw+ ") + where)
@@ -172,6 +238,11 @@ void MountedVolume::detach() noexcept {
     // Reading a listing makes its directory the current one, which would
     // keep the volume busy.
     if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
+    if (driver_ == Driver::KernelVfat) {
+        isMounted_ = ::umount2(mountPoint_.c_str(), 0) != 0;
+        if (isMounted_) problem_ = std::string("umount failed: ") + std::strerror(errno);
+        return;
+    }
     const std::string target = ShellQuoted(mountPoint_);
     // The daemon may still be answering the last calls: try a few times,
     // then detach the mount lazily.

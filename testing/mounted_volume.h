@@ -2,8 +2,10 @@
 // A camera card's file system on an image file, mounted through FUSE: FAT
 // (FAT32, or the FAT12 and FAT16 of small cards) with fusefat, exFAT with
 // exfat-fuse on a loop device. Such mounts have
-// neither the no-replace rename nor hard links. Used by the tests and the
-// benchmarks of the core; plain C++ so that both can link it.
+// neither the no-replace rename nor hard links. Inside a kernel of the tests'
+// own (testing/uml), FAT is mounted with the kernel's vfat instead, as a
+// desktop mounts a card. Used by the tests and the benchmarks of the core;
+// plain C++ so that both can link it.
 
 #include <string>
 
@@ -13,11 +15,19 @@ enum class VolumeKind { Fat, ExFat, Fat12, Fat16 };  // Fat: FAT32
 
 const char* NameOf(VolumeKind kind);
 
+enum class Driver {
+    Fuse,
+    // The kernel's vfat on a loop device, with the options a desktop mounts
+    // a card with; only for FAT, and only where the process may mount (in
+    // the tests' own kernel). The image has clusters of one sector, so that
+    // a directory's cluster holds 16 entries and a few files cross it.
+    KernelVfat,
+};
 // An image of `kind` made and mounted below `parent`; unmounted, and its loop
 // device detached, when the object goes, whatever happened meanwhile.
 class MountedVolume {
 public:
-    MountedVolume(VolumeKind kind, const std::string& parent, int megabytes = 64);
+    MountedVolume(VolumeKind kind, const std::string& parent, int megabytes = 64, Driver driver = Driver::Fuse);
     ~MountedVolume() noexcept;
     MountedVolume(const MountedVolume&) = delete;
     MountedVolume& operator=(const MountedVolume&) = delete;
@@ -45,14 +55,18 @@ public:
     // (fsck.fat -n, fsck.exfat -n): empty when it is sound, else what the
     // check found.
     std::string unmountAndCheck();
+    // The same check, after which the volume is mounted again as it was.
+    std::string checkAndMountAgain();
 
 private:
     bool format(const std::string& image);
     void mount(bool readOnly);
     void detach() noexcept;
     bool isFat() const { return kind_ != VolumeKind::ExFat; }
+    void mountWithKernel(bool readOnly);
 
     VolumeKind kind_;
+    Driver driver_;
     std::string parent_;
     std::string device_;  // what is mounted: the image, or its loop device
     std::string mountPoint_;
@@ -60,6 +74,7 @@ private:
     std::string unavailable_;
     std::string problem_;
     bool isMounted_ = false;
+    bool readOnly_ = false;
     int directories_ = 0;
 };
 

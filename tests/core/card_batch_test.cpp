@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "core/batch_rename.h"
@@ -45,20 +44,15 @@ protected:
                 count % 2 == 0 ? card.freshDirectory() : card.path() + "/DCIM/" + std::to_string(100 + count) + "CANON";
             SCOPED_TRACE(where + ", " + std::to_string(count) + " files");
             std::filesystem::create_directories(where);
-            std::map<std::string, std::string> expected;  // new name -> the bytes it must hold
-            for (int i = 1; i <= count; ++i) {
-                const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
-                expected[newName(name)] = test::WriteRandomFile(where + "/" + name, 2000 + 37 * i);
-            }
+            test::CameraFiles files(where, count);
             core::DirectoryListing list;
             ASSERT_TRUE(test::ReadInto(fs, where, list).ok());
             RecordingDialog dialog;
             const core::RenameReport report = batch({fs, dialog}, list);
             EXPECT_EQ(report.renamed, static_cast<std::size_t>(count));
             EXPECT_TRUE(dialog.texts.empty()) << dialog.texts.front();
-            std::map<std::string, std::string> found;
-            for (const std::string& name : test::EntriesOf(where)) found[name] = test::ContentOf(where + "/" + name);
-            EXPECT_TRUE(found == expected) << "the files differ from what they were, or kept their names";
+            files.renamed(newName);
+            EXPECT_TRUE(files.intact()) << "the files differ from what they were, or kept their names";
         }
         ASSERT_EQ(::chdir(scratch.path().c_str()), 0);
         EXPECT_EQ(card.unmountAndCheck(), "");

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <type_traits>
 
+#include "core/batch_rename.h"
+#include "core/single_rename.h"
 #include "testing/scratch.h"
 #include "testing/shell.h"
 
@@ -66,6 +68,108 @@ std::string WriteRandomFile(const std::string& path, std::size_t size) {
     for (char& byte : bytes) byte = static_cast<char>(random());
     std::ofstream(path, std::ios::binary) << bytes;
     return bytes;
+}
+
+CameraFiles::CameraFiles(std::string directory, int count, std::size_t smallest) : directory_(std::move(directory)) {
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        expected_[name] = WriteRandomFile(directory_ + "/" + name, smallest + 37 * i);
+    }
+}
+
+void CameraFiles::renamed(const std::function<std::string(const std::string&)>& newName) {
+    std::map<std::string, std::string> now;
+    for (auto& [name, bytes] : expected_) now[newName(name)] = std::move(bytes);
+    expected_ = std::move(now);
+}
+
+void CameraFiles::renamed(const std::string& from, const std::string& to) {
+    auto node = expected_.extract(from);
+    if (node.empty()) return;
+    node.key() = to;
+    expected_.insert(std::move(node));
+}
+
+testing::AssertionResult CameraFiles::intact() const {
+    std::string wrong;
+    std::map<std::string, std::string> found;
+    for (const std::string& name : EntriesOf(directory_)) found[name] = ContentOf(directory_ + "/" + name);
+    for (const auto& [name, bytes] : expected_) {
+        const auto there = found.find(name);
+        if (there == found.end())
+            wrong += " missing: " + name + ";";
+        else if (there->second != bytes)
+            wrong += " other bytes: " + name + ";";
+    }
+    for (const auto& [name, bytes] : found)
+        if (!expected_.contains(name)) wrong += " unexpected: " + name + ";";
+    if (wrong.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << directory_ << ":" << wrong;
+}
+
+testing::AssertionResult CameraFiles::intactUnderOldOrNewName(
+    const std::function<std::string(const std::string&)>& newName, std::size_t& renamed) const {
+    std::string wrong;
+    std::map<std::string, std::string> found;
+    for (const std::string& name : EntriesOf(directory_)) found[name] = ContentOf(directory_ + "/" + name);
+    renamed = 0;
+    for (const auto& [name, bytes] : expected_) {
+        const std::string next = newName(name);
+        const bool old = found.contains(name), now = found.contains(next);
+        if (old == now) wrong += (old ? " under both names: " : " lost: ") + name + ";";
+        if (old && found[name] != bytes) wrong += " other bytes: " + name + ";";
+        if (now && found[next] != bytes) wrong += " other bytes: " + next + ";";
+        renamed += now ? 1 : 0;
+        found.erase(name);
+        found.erase(next);
+    }
+    for (const auto& [name, bytes] : found) wrong += " unexpected: " + name + ";";
+    if (wrong.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << directory_ << ":" << wrong;
+}
+
+const std::vector<CardStep>& CardSteps() {
+    static const std::string single = "H_holiday_1001.JPG";
+    static const std::string singleNew = "First picture of the day.JPG";
+    static const std::vector<CardStep> steps = {
+        {"header",
+         [](core::Services services, core::DirectoryListing& list) { return core::PrefixAll(services, list, "H_"); },
+         [](const std::string& name) { return "H_" + name; }},
+        {"longer word",
+         [](core::Services services, core::DirectoryListing& list) {
+             return core::ReplaceFirstInAll(services, list, "IMG", "HOLIDAY");
+         },
+         [](const std::string& name) { return core::ReplaceFirst(name, "IMG", "HOLIDAY"); }},
+        {"case-only amend",
+         [](core::Services services, core::DirectoryListing& list) {
+             return core::ReplaceFirstInAll(services, list, "HOLIDAY", "holiday");
+         },
+         [](const std::string& name) { return core::ReplaceFirst(name, "HOLIDAY", "holiday"); }},
+        {"single rename",
+         [](core::Services services, core::DirectoryListing& list) {
+             core::SharedState state;
+             core::BeginRename(state, list.Directory + "/" + single);
+             state.NewName = singleNew;
+             return core::ConfirmRename(services, state, list);
+         },
+         [](const std::string& name) { return name == single ? singleNew : name; }},
+    };
+    return steps;
+}
+
+void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files) {
+    SCOPED_TRACE(std::string(step.what) + " in " + files.directory());
+    core::DirectoryListing list;
+    ASSERT_TRUE(ReadInto(fs, files.directory(), list).ok());
+    std::size_t renaming = 0;
+    for (const std::string& name : list.Names) renaming += step.newName(name) != name ? 1 : 0;
+    RecordingDialog dialog;
+    const core::RenameReport report = step.run({fs, dialog}, list);
+    EXPECT_EQ(report.renamed, renaming);
+    EXPECT_TRUE(dialog.texts.empty()) << dialog.texts.front();
+    EXPECT_TRUE(report.flushed.ok()) << report.flushed.error();
+    files.renamed(step.newName);
+    EXPECT_TRUE(files.intact());
 }
 
 std::vector<std::string> EntriesOf(const std::string& path) {

@@ -3,6 +3,8 @@
 // file system, a dialog that records what it was asked to show, and a file
 // system that fails where a test tells it to.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -46,6 +48,48 @@ std::string WriteRandomFile(const std::string& path, std::size_t size);
 std::vector<std::string> EntriesOf(const std::string& path);
 // The bytes of the file `path`; empty when it cannot be read.
 std::string ContentOf(const std::string& path);
+
+// The files of a camera's folder, each of random bytes, and the names they
+// must be under: what a batch did to them is checked against it.
+class CameraFiles {
+public:
+    // Writes `count` files IMG_1001.JPG, IMG_1002.JPG, ... to `directory`.
+    // Their sizes grow from `smallest` bytes on.
+    CameraFiles(std::string directory, int count, std::size_t smallest = 2000);
+    // Each file must now be under `newName` of the name it had.
+    void renamed(const std::function<std::string(const std::string&)>& newName);
+    // The file `from` alone must now be under `to`.
+    void renamed(const std::string& from, const std::string& to);
+    // The directory holds exactly the expected names, each with its bytes;
+    // else which names are missing, unexpected or hold other bytes.
+    testing::AssertionResult intact() const;
+    // After a batch that ended early: every file is under exactly one name,
+    // the one it had or `newName` of it, with its bytes, and the directory
+    // holds nothing else. Tells how many have the new name.
+    testing::AssertionResult intactUnderOldOrNewName(const std::function<std::string(const std::string&)>& newName,
+                                                     std::size_t& renamed) const;
+    const std::string& directory() const { return directory_; }
+
+private:
+    std::string directory_;
+    std::map<std::string, std::string> expected_;  // name -> the bytes it must hold
+};
+
+// One of the operations a user runs on a camera folder: how to run it, and
+// the new name it gives each file (its own name for a file it leaves).
+struct CardStep {
+    const char* what;
+    std::function<core::RenameReport(core::Services, core::DirectoryListing&)> run;
+    std::function<std::string(const std::string&)> newName;
+};
+
+// A header, a longer word, a change of letter case only and a single
+// rename, run in turn on the files of a CameraFiles folder.
+const std::vector<CardStep>& CardSteps();
+
+// Runs `step` on `files`'s folder with `fs`: every file it names must get
+// its new name, with no dialog, its bytes intact and nothing else there.
+void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files);
 
 // Reads `directory` into `listing` as the window does: the listing is
 // replaced only when the read succeeds.

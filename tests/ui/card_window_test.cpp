@@ -1,5 +1,7 @@
 // The window on a camera card: a small FAT16 card mounted through fusefat,
-// where a rename can neither refuse to replace nor go through a hard link.
+// where a rename can neither refuse to replace nor go through a hard link,
+// or, inside a kernel of the tests' own (testing/uml), with the kernel's
+// vfat, as a desktop mounts it.
 // And what the window says when the new names could not be flushed to the
 // volume.
 
@@ -18,6 +20,7 @@
 
 #include "core/directory_listing.h"
 #include "testing/mounted_volume.h"
+#include "testing/uml/kernel_runner.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
 
@@ -30,7 +33,8 @@ class FatCard : public FormTest {
 protected:
     void SetUp() override {
         parent = test::FreshDirectory("fat16-card");
-        card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat16, parent, 16);
+        const test::Driver driver = test::uml::InsideKernel() ? test::Driver::KernelVfat : test::Driver::Fuse;
+        card = std::make_unique<test::MountedVolume>(test::VolumeKind::Fat16, parent, 16, driver);
         if (!card->unavailable().empty()) GTEST_SKIP() << card->unavailable();
         ASSERT_TRUE(card->mounted()) << card->problem();
     }
