@@ -143,6 +143,7 @@ Result Offered(Result flushed) {
 
 Result Renamer::rename(int fromDir, const std::string& from, int toDir, const std::string& to) {
     strandedAs_.reset();
+    alsoNamed_.reset();
     lost_ = false;
     const Place source{fromDir, from};
     const Place target{toDir, to};
@@ -237,8 +238,13 @@ Result Renamer::renameByLink(Place from, Place to, const FileId& source) {
     }
     if (!linked.ok()) return linked;
     const Result unlinked = remove(from, source);
-    if (!unlinked.ok())
-        Ignore(remove(to, source), "keep the file under its old name only; the first failure is the one told");
+    if (!unlinked.ok() && !remove(to, source).ok()) {
+        // Neither name could be removed (a share that stopped answering):
+        // unless another file stands under the new name now, the file has
+        // both, and the dialog says so.
+        const Outcome<FileId> atNewName = fs_.identify(to.dir, to.name);
+        if (!IsMissing(atNewName) && (!atNewName.ok() || Is(atNewName, source))) alsoNamed_ = to.name;
+    }
     return unlinked;
 }
 
@@ -475,6 +481,7 @@ std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
     if (renamer.lostFile()) return std::string(oldName) + " is no longer found under its old or new name";
     std::string text = std::string(oldName) + " cannot be renamed";
     if (renamer.strandedAs()) text += ", it is now named " + *renamer.strandedAs();
+    if (renamer.alsoNamed()) text += ", it is now also named " + *renamer.alsoNamed();
     return text;
 }
 
@@ -482,6 +489,7 @@ std::string ErrorRenamingFile(const Renamer& renamer) {
     std::string text = "Error renaming file!";
     if (renamer.lostFile()) text += " It is no longer found under its old or new name";
     if (renamer.strandedAs()) text += " It is now named " + *renamer.strandedAs();
+    if (renamer.alsoNamed()) text += " It is now also named " + *renamer.alsoNamed();
     return text;
 }
 

@@ -45,6 +45,10 @@ public:
     // After a failed rename: the name the file was left under when a change
     // of its letter case could neither finish nor go back.
     const std::optional<std::string>& strandedAs() const { return strandedAs_; }
+    // After a failed rename: the new name, where the file was linked under it
+    // and neither name could be removed again (a share that stopped
+    // answering): the file is under both.
+    const std::optional<std::string>& alsoNamed() const { return alsoNamed_; }
     // After a failed rename: whether the file was found under neither its
     // old nor its new name. The volume has lost it (a FUSE FAT driver that
     // takes the old entry out before it finds that the directory cannot
@@ -137,6 +141,7 @@ private:
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;
     std::optional<std::string> strandedAs_;
+    std::optional<std::string> alsoNamed_;
     bool lost_ = false;
     bool longerNames_ = false;
     // What the volume's free space allows longer names, asked once.

@@ -66,7 +66,8 @@ protected:
 
     // Waits until the share answers again after the server's start: the
     // folder can be read through it.
-    void stopTheServerDuringABatch(test::FaultyFileSystem::Fault fault);
+    // `told`, where given, are the dialogs the batch must show.
+    void stopTheServerDuringABatch(test::FaultyFileSystem::Fault fault, std::vector<std::string> told = {});
 
     void waitUntilTheShareAnswers() const {
         core::DirectoryListing list;
@@ -117,8 +118,8 @@ TEST_P(KernelNfsTest, ANameTakenOnTheServerDuringABatchIsNeverReplaced) {
 // The NAS stops answering in the middle of a batch, on a soft mount, just
 // before the call `fault` names: the calls fail after the mount's timeout,
 // the batch ends with few dialogs, and once the NAS is back every file is
-// under exactly one name.
-void KernelNfsTest::stopTheServerDuringABatch(test::FaultyFileSystem::Fault fault) {
+// under exactly one name, but for one the dialog tells is under both.
+void KernelNfsTest::stopTheServerDuringABatch(test::FaultyFileSystem::Fault fault, std::vector<std::string> told) {
     ASSERT_NO_FATAL_FAILURE(mount("soft,timeo=10,retrans=1"));
     test::CameraFiles files(client(), 30, 1);
     test::FaultyFileSystem stopping;
@@ -134,9 +135,21 @@ void KernelNfsTest::stopTheServerDuringABatch(test::FaultyFileSystem::Fault faul
     for (const std::string& text : dialog.texts) std::cout << "dialog: " << text << "\n";
     std::cout << "renamed " << report.renamed << ", failed " << report.failed << ", stopped by "
               << report.stoppedBy.error() << ", flush " << report.flushed.error() << "\n";
+    if (!told.empty()) EXPECT_EQ(dialog.texts, told);
     ASSERT_TRUE(Server().start());
     list = {};
     waitUntilTheShareAnswers();
+    // A file told to be under both names is one file under both; the user
+    // removes the name it should not have.
+    const std::string alsoNamed = ", it is now also named ";
+    for (const std::string& text : dialog.texts) {
+        const std::size_t at = text.find(alsoNamed);
+        if (at == std::string::npos) continue;
+        const std::string oldName = text.substr(0, text.find(' '));
+        const std::string newName = text.substr(at + alsoNamed.size());
+        EXPECT_TRUE(std::filesystem::equivalent(client(oldName), client(newName)));
+        EXPECT_EQ(::unlink(client(newName).c_str()), 0);
+    }
     std::size_t renamed = 0;
     EXPECT_TRUE(files.intactUnderOldOrNewName(WithHeader, renamed));
     EXPECT_EQ(renamed, report.renamed);
@@ -148,11 +161,11 @@ TEST_P(KernelNfsTest, TheServerStoppedBeforeALinkOnASoftMountLosesNoFile) {
 }
 
 // Between the link of the tenth file's new name and the removal of its old
-// name.
-TEST_P(KernelNfsTest, TheServerStoppedBeforeAnUnlinkOnASoftMountLeavesEveryFileUnderOneName) {
-    GTEST_SKIP() << "known fault of the core: when removing the old name fails (EIO) after the link, the file "
-                    "stays under both names and the dialog names only the old one";
-    stopTheServerDuringABatch({.call = Call::Unlink, .match = "/IMG_1010.JPG"});
+// name: neither name can be removed while the server is away, and the dialog
+// says the file has both.
+TEST_P(KernelNfsTest, TheServerStoppedBeforeAnUnlinkOnASoftMountTellsTheFileHasBothNames) {
+    stopTheServerDuringABatch({.call = Call::Unlink, .match = "/IMG_1010.JPG"},
+                              {"IMG_1010.JPG cannot be renamed, it is now also named H_IMG_1010.JPG"});
 }
 
 // Whether the thread `tid` of this process waits in the kernel for an NFS

@@ -242,6 +242,19 @@ TEST_F(RenameFileFallback, AFailedUnlinkAfterTheLinkKeepsOnlyTheOldName) {
     EXPECT_EQ(dir.entries(), Names{"a.jpg"});
 }
 
+// A share that stops answering after the link: neither the old name nor the
+// new one can be removed, and the dialog says the file has both.
+TEST_F(RenameFileFallback, AFileLeftUnderBothNamesIsToldSo) {
+    dir.addFile("a.jpg");
+    fs.fail(Call::RenameNoReplace, "", EINVAL);
+    fs.fail(Call::Unlink, "", EIO);
+    core::Renamer renamer(fs, open.get());
+    EXPECT_EQ(renamer.rename("a.jpg", "b.jpg").error(), EIO);
+    EXPECT_EQ(dir.entries(), (Names{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(core::CannotBeRenamed("a.jpg", renamer), "a.jpg cannot be renamed, it is now also named b.jpg");
+    EXPECT_EQ(core::ErrorRenamingFile(renamer), "Error renaming file! It is now also named b.jpg");
+}
+
 TEST_F(RenameFileFallback, ANameTheFileSystemCannotStoreFailsInEveryStep) {
     dir.addFile("a.jpg");
     // like FAT refusing "a:b.jpg"
