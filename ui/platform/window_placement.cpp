@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "geometry/scale.h"
+#include "geometry/controls.h"
 
 namespace ui {
 namespace {
@@ -35,6 +35,13 @@ constexpr auto kAnswerTime = 500ms;
 // give the window its place is not asked for ever.
 constexpr int kMaxRequests = 10;
 constexpr int kMaxPlaceRequests = 3;
+// How much less than the screen the window asks for until the window manager
+// has framed it: more than any frame takes. A window whose frame would reach
+// the screen's width or height as it is mapped is maximized by some window
+// managers (xfwm4), which then races with fitting its frame: the window
+// ended maximized, or unmaximized and still as large, its frame larger than
+// the screen.
+constexpr QSize kUnframedAllowance(128, 128);
 
 bool MaximizedOrFullScreen(const QWidget& window) {
     return (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
@@ -152,14 +159,16 @@ QPoint WindowPlacement::place() const {
 
 bool WindowPlacement::ownsGeometry() const { return !compositorOwnsGeometry_ && !MaximizedOrFullScreen(window_); }
 
-int WindowPlacement::layoutHeight() const {
+geometry::Scale WindowPlacement::layoutScale() const {
     const QScreen* screen = window_.screen();
-    const int screenHeight = screenSize().height();
-    return geometry::LayoutHeight({
-        .screen = screenHeight,
-        .workArea = screen != nullptr ? screen->availableGeometry().height() : screenHeight,
+    const QSize screenSize = this->screenSize();
+    return geometry::LayoutScale({
+        .screen = screenSize.height(),
+        .workArea = screen != nullptr ? screen->availableGeometry().height() : screenSize.height(),
         .window = window_.frameGeometry().height(),
         .sizedByProgram = ownsGeometry(),
+        .screenWidth = screenSize.width(),
+        .clientWidth = window_.width(),
     });
 }
 
@@ -175,12 +184,13 @@ void WindowPlacement::resizeToArea() {
     if (!ownsGeometry()) return;
     // Before the window manager has framed the window both geometries agree.
     const QMargins frame = MarginsBetween(window_.geometry(), window_.frameGeometry());
-    window_.resize(ClientSizeFor(areaSize(), frame, neededHeight_));
+    const QSize area = fitting() && !frameKnown_ ? areaSize() - kUnframedAllowance : areaSize();
+    window_.resize(ClientSizeFor(area, frame, neededHeight_));
 }
 
 void WindowPlacement::layOut() {
-    laidOutHeight_ = layoutHeight();
-    neededHeight_ = layOut_(laidOutHeight_);
+    laidOutScale_ = layoutScale();
+    neededHeight_ = layOut_(*laidOutScale_);
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -192,8 +202,8 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Resize:
             // After the first activation the controls follow the window's
-            // height, whoever changed it.
-            if (laidOutHeight_ != 0 && layoutHeight() != laidOutHeight_) layOut();
+            // height and width, whoever changed them.
+            if (laidOutScale_ && layoutScale() != *laidOutScale_) layOut();
             [[fallthrough]];
         case QEvent::Move:
             // The window manager's configure events, the answers to requests.
@@ -220,6 +230,14 @@ void WindowPlacement::startFitting() {
     recheck_.start();
 }
 
+// A window that no window manager framed in time gets the whole area.
+void WindowPlacement::stopFitting() {
+    recheck_.stop();
+    if (frameKnown_) return;
+    frameKnown_ = true;
+    resizeToArea();
+}
+
 // Fits the frame to the screen once the window manager has framed the
 // window: the frame at the window's place, the client area the screen less
 // the frame. Done when the server shows it so, or when the time is up. A
@@ -233,6 +251,7 @@ void WindowPlacement::checkFrame(bool answered) {
     std::optional<QMargins> frame = FrameExtents(x, window);
     if (!frame) frame = FrameAround(x, window, *client);
     if (!frame) return;  // not framed yet
+    frameKnown_ = true;
     const QRect wanted(place() + QPoint(frame->left(), frame->top()), ClientSizeFor(areaSize(), *frame, neededHeight_));
     // Some window managers place their frames themselves (weston's does for
     // X clients): a place asked for a few times and not given is left.
