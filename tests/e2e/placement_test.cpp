@@ -29,7 +29,7 @@ TEST_P(Placement, FrameCoversTheScreenWithTheTitleBarOnItAtEveryLaunch) {
     for (int launch = 1; launch <= kLaunches; ++launch) {
         SCOPED_TRACE("launch " + std::to_string(launch));
         RunningProgram program(server, PROGRAM_PATH, directory, directory + "/program.log");
-        WaitUntil([&] { return x.frameRect(program.window()) == expected; }, 10s);
+        WaitUntil([&] { return x.frameRect(program.window()) == expected; }, 30s);
         const QRect frame = x.frameRect(program.window());
         const QRect client = program.clientRect();
         EXPECT_EQ(frame, expected) << "the frame does not cover the screen from (1, 0)";

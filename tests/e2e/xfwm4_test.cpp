@@ -27,7 +27,7 @@ TEST(Xfwm4, FrameCoversTheScreenFromItsPlaceAtEveryLaunch) {
     for (int launch = 1; launch <= kLaunches; ++launch) {
         SCOPED_TRACE("launch " + std::to_string(launch));
         RunningProgram program(server, PROGRAM_PATH, directory, directory + "/program.log");
-        WaitUntil([&] { return x.frameRect(program.window()) == expected; }, 20s);
+        WaitUntil([&] { return x.frameRect(program.window()) == expected; }, 30s);
         const QRect frame = x.frameRect(program.window());
         const FrameExtents extents = x.frameExtents(program.window());
         EXPECT_EQ(frame, expected) << "the frame does not cover the screen from (1, 0)";

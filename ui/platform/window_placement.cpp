@@ -26,8 +26,11 @@ using namespace std::chrono_literals;
 // Where the window's frame stands on a screen with no panel at its top; the
 // window is never placed elsewhere.
 constexpr QPoint kDesignPosition(1, 0);
-// How long the window manager gets to frame the window after it is shown.
-constexpr auto kFramingTime = 10s;
+// How long the window manager gets to frame the window after it is shown
+// (a loaded machine may take its time), and to give the framed window its
+// place and size.
+constexpr auto kFramingTime = 60s;
+constexpr auto kFittingTime = 10s;
 constexpr auto kRecheckInterval = 100ms;
 // How long a geometry request gets for its answer before it is sent again.
 constexpr auto kAnswerTime = 500ms;
@@ -89,6 +92,21 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* x, xcb_window_t window) {
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+}
+
+// Whether a window manager runs on the window's screen (it then frames the
+// window after it is shown).
+bool WindowManagerRunning(xcb_connection_t* x) {
+    static const xcb_atom_t atom = [x] {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        const auto reply = Owned(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (atom == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const auto reply =
+        Owned(xcb_get_property_reply(x, xcb_get_property(x, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) == 4;
 }
 
 // The window's client area on the screen, as the server has it now.
@@ -221,16 +239,19 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Only on X11: elsewhere there is no frame to fit, or no place to take.
+// Only on X11 with a window manager: elsewhere there is no frame to fit, or
+// no place to take.
 void WindowPlacement::startFitting() {
-    if (!ownsGeometry() || X11Connection() == nullptr) return;
+    xcb_connection_t* x = X11Connection();
+    if (!ownsGeometry() || x == nullptr || !WindowManagerRunning(x)) return;
     deadline_.setRemainingTime(kFramingTime);
     requestsLeft_ = kMaxRequests;
     placeRequests_ = 0;
     recheck_.start();
 }
 
-// A window that no window manager framed in time gets the whole area.
+// A window that the window manager did not frame in time gets the whole
+// area.
 void WindowPlacement::stopFitting() {
     recheck_.stop();
     if (frameKnown_) return;
@@ -251,7 +272,10 @@ void WindowPlacement::checkFrame(bool answered) {
     std::optional<QMargins> frame = FrameExtents(x, window);
     if (!frame) frame = FrameAround(x, window, *client);
     if (!frame) return;  // not framed yet
-    frameKnown_ = true;
+    if (!frameKnown_) {
+        frameKnown_ = true;
+        deadline_.setRemainingTime(kFittingTime);
+    }
     const QRect wanted(place() + QPoint(frame->left(), frame->top()), ClientSizeFor(areaSize(), *frame, neededHeight_));
     // Some window managers place their frames themselves (weston's does for
     // X clients): a place asked for a few times and not given is left.

@@ -86,8 +86,9 @@ private:
     bool shown_ = false;
     // The window manager has framed the window: its frame is known.
     bool frameKnown_ = false;
-    // Fitting waits for the window manager's frame a bounded time; the
-    // timer only looks again in case a configure event goes unnoticed.
+    // Fitting waits for the window manager's frame, then for the place and
+    // size it asks for, each a bounded time; the timer only looks again in
+    // case a configure event goes unnoticed.
     QTimer recheck_;
     QDeadlineTimer deadline_;
     QDeadlineTimer answerDue_;
