@@ -1,6 +1,8 @@
 #include "geometry/controls.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "geometry/scale.h"
 
@@ -67,9 +69,9 @@ constexpr std::array<ControlRow, 46> kTable{{
 }};
 // clang-format on
 
-std::optional<int> Scaled(std::optional<int> design, int screenHeight) {
+std::optional<int> Scaled(std::optional<int> design, Scale scale) {
     if (!design) return kKeep;
-    return ScaleToScreen(*design, screenHeight);
+    return scale(*design);
 }
 
 }  // namespace
@@ -82,15 +84,24 @@ const ControlRow* FindControl(std::string_view name) {
     return nullptr;
 }
 
-std::vector<LayoutRow> ComputeLayout(int screenHeight) {
+std::vector<LayoutRow> ComputeLayout(Scale scale) {
     std::vector<LayoutRow> layout;
     layout.reserve(kTable.size());
     for (const ControlRow& control : kTable) {
         const LayoutRect& design = control.layout;
-        layout.push_back({control.name, Scaled(design.height, screenHeight), Scaled(design.width, screenHeight),
-                          Scaled(design.left, screenHeight), Scaled(design.top, screenHeight)});
+        layout.push_back({control.name, Scaled(design.height, scale), Scaled(design.width, scale),
+                          Scaled(design.left, scale), Scaled(design.top, scale)});
     }
     return layout;
+}
+
+Scale LayoutScale(const WindowRoom& room) {
+    const int height = LayoutHeight(room);
+    const bool atLeast4To3 = std::int64_t{room.screenWidth} * DesignHeight >= std::int64_t{height} * DesignWidth;
+    // A window wider than the screen shows no more than the screen.
+    const int width = std::min(room.clientWidth.value_or(room.screenWidth), room.screenWidth);
+    if (atLeast4To3 || width <= 0) return Scale(height);
+    return Scale::ByWidth(width);
 }
 
 }  // namespace geometry

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/scale.h"
+
 namespace geometry {
 
 enum class ControlKind {
@@ -87,9 +89,18 @@ struct LayoutRow {
 };
 
 // The activation layout of every control, in the order of Controls(), with
-// every given property scaled to a screen screenHeight pixels high (the
-// design values themselves at DesignHeight). Each control is placed on its
-// own, so the order in which the rows are applied does not matter.
-std::vector<LayoutRow> ComputeLayout(int screenHeight);
+// every given property scaled by `scale` (to a screen that many pixels high
+// where it is a height; the design values themselves at DesignHeight). Each
+// control is placed on its own, so the order in which the rows are applied
+// does not matter.
+std::vector<LayoutRow> ComputeLayout(Scale scale);
+
+// The scale of the window's controls: by the height they are laid out by
+// (LayoutHeight) where the window is 4:3 or wider, so that such a screen
+// keeps the design's layout to the pixel; on a narrower screen (1280 x 1024,
+// one turned to portrait), where that layout would reach past the window's
+// right edge, by the width of the window's client area over DesignWidth,
+// which shows every control whole.
+Scale LayoutScale(const WindowRoom& room);
 
 }  // namespace geometry

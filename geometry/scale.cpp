@@ -31,9 +31,11 @@ int SaturateToInt(double value) {
 
 }  // namespace
 
-int ScaleToScreen(int design, int screenHeight) {
-    const double factor = static_cast<double>(screenHeight) / DesignHeight;
-    const double product = design * factor;
+int ScaleToScreen(int design, int screenHeight) { return Scale(screenHeight)(design); }
+
+int Scale::operator()(int value) const {
+    const double factor = static_cast<double>(size) / design;
+    const double product = value * factor;
     // Dropping the fraction of the rounded text keeps the digits before the
     // decimal separator, which is truncation toward zero.
     return SaturateToInt(std::trunc(RoundTo15Digits(product)));

@@ -167,6 +167,9 @@ void TFormTFHRNFMENU::escape() {
         // field being left is committed before its panel closes.
         button.setFocus(Qt::ShortcutFocusReason);
         button.click();
+        // The change panel came from the file list: the keyboard goes back
+        // there, to choose the next file.
+        if (button.objectName() == "ButtonCANCELCHANGE") FileListBox1->setFocus(Qt::OtherFocusReason);
         return;
     }
 }
@@ -223,8 +226,8 @@ void TFormTFHRNFMENU::FormActivate() {
 
 // The status line and the note panel reach down to the window's bottom: the
 // client area must hold them.
-int TFormTFHRNFMENU::layOut(int layoutHeight) {
-    layout::ApplyLayout(*this, layoutHeight);
+int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
+    layout::ApplyLayout(*this, scale);
     return std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1;
 }
 

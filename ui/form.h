@@ -171,7 +171,7 @@ private:
     void hidePreview();
     void cancelPreview();
     void showNotePanel();
-    int layOut(int layoutHeight);
+    int layOut(geometry::Scale scale);
 
     FormEnvironment env_;
     // The values the handlers hand to each other, kept by the panels.
@@ -183,7 +183,7 @@ private:
     InputGate* inputGate_ = nullptr;
     bool endAfterBatch_ = false;
     bool shownOnce_ = false;
-    WindowPlacement placement_{*this, [this](int layoutHeight) { return layOut(layoutHeight); }};
+    WindowPlacement placement_{*this, [this](geometry::Scale scale) { return layOut(scale); }};
 
     HeaderPanel* header_ = nullptr;
     AmendPanel* amend_ = nullptr;

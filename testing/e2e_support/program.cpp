@@ -25,8 +25,8 @@ std::string Env(const char* name, const std::string& fallback) {
 
 }  // namespace
 
-QRect ControlRect(std::string_view control, int screenHeight) {
-    const std::vector<geometry::LayoutRow> layout = geometry::ComputeLayout(screenHeight);
+QRect ControlRect(std::string_view control, geometry::Scale scale) {
+    const std::vector<geometry::LayoutRow> layout = geometry::ComputeLayout(scale);
     const geometry::LayoutRow& row = RowOf(layout, control);
     // Where activation leaves the size alone, the design's: the fields keep
     // it on every screen; labels size themselves to their caption, so theirs
@@ -108,14 +108,20 @@ QRect RunningProgram::clientRect() {
     return server_.connection().clientRect(window_);
 }
 
-int RunningProgram::layoutHeight() {
-    const int window = waylandWindows_ ? clientRect().marginsAdded(kWaylandDecoration).height()
+geometry::Scale RunningProgram::layoutScale() {
+    const QRect client = clientRect();
+    const int window = waylandWindows_ ? client.marginsAdded(kWaylandDecoration).height()
                                        : server_.connection().frameRect(window_).height();
-    return std::min(server_.screenSize().height(), window);
+    const QSize screen = server_.screenSize();
+    return geometry::LayoutScale({.screen = screen.height(),
+                                  .workArea = screen.height(),
+                                  .window = window,
+                                  .screenWidth = screen.width(),
+                                  .clientWidth = client.width()});
 }
 
 QRect RunningProgram::controlRect(std::string_view control) {
-    return ControlRect(control, layoutHeight()).translated(clientRect().topLeft());
+    return ControlRect(control, layoutScale()).translated(clientRect().topLeft());
 }
 
 QPoint RunningProgram::controlCentre(std::string_view control) { return controlRect(control).center(); }

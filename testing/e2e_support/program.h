@@ -6,7 +6,8 @@
 // Where a control is follows from the window's own rules: the window fills
 // the screen and every control of the table of controls sits where
 // activation places it, scaled by the screen height over 600 (by the window's
-// outer height where that is less), relative to its parent (a group box, or
+// outer height where that is less, by its client width over 800 where the
+// controls would not fit that), relative to its parent (a group box, or
 // Panel1, which fills the window's client area).
 
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/scale.h"
 #include "testing/e2e_support/mutter.h"
 #include "testing/e2e_support/process.h"
 #include "testing/e2e_support/wayland.h"
@@ -34,10 +36,10 @@ inline constexpr std::string_view kDialogTitle = "Ardeno Tabrin";
 // decorations to its clients, maximized or not.
 inline constexpr QMargins kWaylandDecoration{3, 30, 3, 3};
 
-// A control's rectangle in the window's client area on a screen
-// `screenHeight` pixels high. Controls whose size the layout leaves alone
+// A control's rectangle in the window's client area, laid out by `scale` (a
+// screen height, or a width). Controls whose size the layout leaves alone
 // (entry fields, labels) get their design size.
-QRect ControlRect(std::string_view control, int screenHeight);
+QRect ControlRect(std::string_view control, geometry::Scale scale);
 
 class RunningProgram {
 public:
@@ -61,9 +63,10 @@ public:
 
     // The window's client area on the screen.
     QRect clientRect();
-    // The height the window lays its controls out by: the screen's, or the
-    // window's outer height where that is less.
-    int layoutHeight();
+    // The scale the window lays its controls out by: the screen's height,
+    // or the window's outer height where that is less, or its client width
+    // where the controls would not fit that.
+    geometry::Scale layoutScale();
     // A control's rectangle and middle on the screen.
     QRect controlRect(std::string_view control);
     QPoint controlCentre(std::string_view control);

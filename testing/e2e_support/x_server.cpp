@@ -41,6 +41,8 @@ std::vector<long> CardinalProperty(Display* display, Window window, const char* 
 
 bool XvfbAvailable() { return !FindProgram("Xvfb").empty(); }
 
+bool Xfwm4Available() { return !FindProgram("xfwm4").empty() && !FindProgram("dbus-run-session").empty(); }
+
 XServer::XServer(QSize screen, WindowManager windowManager, const std::string& logDirectory) : screen_(screen) {
     // Xvfb picks a free display itself and writes its number on this pipe
     // once it accepts clients.
@@ -60,15 +62,25 @@ XServer::XServer(QSize screen, WindowManager windowManager, const std::string& l
     display_ = ":" + *number;
     connection_ = std::make_unique<XConnection>(display_);
 
-    if (windowManager == WindowManager::Openbox) {
-        windowManager_ = std::make_unique<ChildProcess>(Launch{
-            .argv = {"openbox", "--sm-disable"},
-            .environment = clientEnvironment(),
-            .logFile = logDirectory + "/openbox.log",
-        });
-        if (!WaitUntil([&] { return connection_->windowManagerRunning(); }, 20s))
-            throw std::runtime_error("openbox did not start:\n" + LogTail(logDirectory + "/openbox.log"));
+    if (windowManager == WindowManager::Bare) return;
+    const bool openbox = windowManager == WindowManager::Openbox;
+    const std::string name = openbox ? "openbox" : "xfwm4";
+    std::vector<std::string> environment = clientEnvironment();
+    if (!openbox) {
+        // Its settings daemon writes below XDG_CONFIG_HOME; no accessibility
+        // bus is started for it.
+        environment.push_back("XDG_CONFIG_HOME=" + logDirectory + "/xfwm4-config");
+        environment.push_back("NO_AT_BRIDGE=1");
     }
+    windowManager_ = std::make_unique<ChildProcess>(Launch{
+        .argv = openbox ? std::vector<std::string>{"openbox", "--sm-disable"}
+                        : std::vector<std::string>{"dbus-run-session", "--", "xfwm4", "--compositor=off",
+                                                   "--sm-client-disable"},
+        .environment = environment,
+        .logFile = logDirectory + "/" + name + ".log",
+    });
+    if (!WaitUntil([&] { return connection_->windowManagerRunning(); }, 30s))
+        throw std::runtime_error(name + " did not start:\n" + LogTail(logDirectory + "/" + name + ".log"));
 }
 
 XServer::~XServer() {

@@ -1,7 +1,7 @@
 #pragma once
-// A private X server (Xvfb) on a free display, optionally with a light
-// window manager (openbox) so that focus and activation behave as on a
-// desktop, and a client connection to watch what is on its screen.
+// A private X server (Xvfb) on a free display, optionally with a window
+// manager (openbox, or Xfce's xfwm4) so that focus and activation behave as
+// on a desktop, and a client connection to watch what is on its screen.
 
 #include <QImage>
 #include <QRect>
@@ -23,13 +23,18 @@ using WindowId = unsigned long;
 
 // True when Xvfb can be started on this machine.
 bool XvfbAvailable();
+// True when xfwm4 and the session bus it reads its settings over are
+// installed.
+bool Xfwm4Available();
 
 class XConnection;
 
 class XServer {
 public:
     // Bare: no window manager at all (the windows are never activated).
-    enum class WindowManager { Bare, Openbox };
+    // Xfwm4 runs without its compositor, with a session bus of its own for
+    // its settings (kept in the log directory, at their defaults).
+    enum class WindowManager { Bare, Openbox, Xfwm4 };
 
     // Starts the server with one screen of `screen` pixels and 24-bit colour,
     // and the window manager; logs go below `logDirectory`. Throws when the

@@ -39,8 +39,9 @@ TEST(ScaleToScreen, GivesTheKnownValues) {
 // quotient design * height / 600, rounded down, for every value a screen can
 // produce: the double product strays from the true quotient by far less than
 // a unit in the 15th digit, and a quotient that is not whole lies at least
-// 1/600 away from the next whole number. Exact integer arithmetic is thus an
-// independent reference; truncating the double product fails it (90 at 840).
+// 1/600 away from the next whole number (1/800 for a width). Exact integer
+// arithmetic is thus an independent reference; truncating the double product
+// fails it (90 at 840).
 TEST(ScaleToScreen, AgreesWithExactArithmeticOverAWideGrid) {
     std::set<int> designs;
     for (int design = 0; design <= 1000; ++design) designs.insert(design);
@@ -51,12 +52,17 @@ TEST(ScaleToScreen, AgreesWithExactArithmeticOverAWideGrid) {
     }
 
     int mismatches = 0;
-    for (int screenHeight = 200; screenHeight <= 4320; ++screenHeight) {
+    for (int screen = 200; screen <= 4320; ++screen) {
         for (const int design : designs) {
-            const std::int64_t exact = std::int64_t{design} * screenHeight / geometry::DesignHeight;
-            if (ScaleToScreen(design, screenHeight) != exact && ++mismatches <= 10) {
-                ADD_FAILURE() << design << " on a screen " << screenHeight << " high gives "
-                              << ScaleToScreen(design, screenHeight) << ", expected " << exact;
+            const std::int64_t byHeight = std::int64_t{design} * screen / geometry::DesignHeight;
+            if (ScaleToScreen(design, screen) != byHeight && ++mismatches <= 10) {
+                ADD_FAILURE() << design << " on a screen " << screen << " high gives " << ScaleToScreen(design, screen)
+                              << ", expected " << byHeight;
+            }
+            const std::int64_t byWidth = std::int64_t{design} * screen / geometry::DesignWidth;
+            if (geometry::Scale::ByWidth(screen)(design) != byWidth && ++mismatches <= 10) {
+                ADD_FAILURE() << design << " in a window " << screen << " wide gives "
+                              << geometry::Scale::ByWidth(screen)(design) << ", expected " << byWidth;
             }
         }
     }

@@ -1,6 +1,7 @@
 // The window's look on the screens it is used on: every caption of a label,
-// a button or a panel is whole in the window's font, and a window that gets
-// less height than the screen's still shows its status line whole.
+// a button or a panel is whole in the window's font, a screen narrower than
+// 4:3 shows every control, and a window that gets less height than the
+// screen's still shows its status line whole.
 //
 // The screen is 800 x 600 unless the test is started with --screen=WxH.
 
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/controls.h"
 #include "geometry/scale.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/platform/group_box.h"
@@ -106,6 +108,36 @@ TEST_F(WindowLook, EveryCaptionIsWholeInTheWindowsFont) {
     saveScreenshot(("look-" + std::to_string(form().screen()->size().height())).c_str());
 }
 
+// A screen 4:3 or wider keeps the layout by its height to the pixel. On a
+// narrower one (1280 x 1024, a screen turned to portrait) that layout would
+// reach past the window's right edge: it is laid out by the window's width
+// over 800, and every control, the panels hidden at first too, lies inside
+// the window and on the screen.
+TEST_F(WindowLook, KeepsTheHeightsLayoutOn4To3OrWiderAndShowsEveryControlOnNarrowerScreens) {
+    const QRect screen = form().screen()->geometry();
+    SCOPED_TRACE("screen " + Describe(screen));
+    const bool atLeast4To3 = screen.width() * geometry::DesignHeight >= screen.height() * geometry::DesignWidth;
+    const geometry::Scale scale =
+        atLeast4To3 ? geometry::Scale(screen.height()) : geometry::Scale::ByWidth(form().width());
+    for (const geometry::LayoutRow& row : geometry::ComputeLayout(scale)) {
+        const QRect placed = control(std::string(row.control).c_str())->geometry();
+        EXPECT_EQ(placed, QRect(row.left.value_or(placed.left()), row.top.value_or(placed.top()),
+                                row.width.value_or(placed.width()), row.height.value_or(placed.height())))
+            << row.control;
+    }
+    if (atLeast4To3) return;
+
+    const QWidget& panel = *control("Panel1");
+    for (const geometry::ControlRow& row : geometry::Controls()) {
+        if (row.parent != "Panel1") continue;
+        const QRect inWindow = control(std::string(row.name).c_str())->geometry();
+        const QRect onScreen(panel.mapToGlobal(inWindow.topLeft()), inWindow.size());
+        EXPECT_TRUE(panel.rect().contains(inWindow))
+            << row.name << " at " << Describe(inWindow) << " is cut by the window " << Describe(panel.rect());
+        EXPECT_TRUE(screen.contains(onScreen)) << row.name << " at " << Describe(onScreen) << " is off the screen";
+    }
+}
+
 // A desktop's 44-pixel panel and a window manager's 27-pixel title bar
 // leave the window's client area 71 pixels short of the screen's height.
 // Laid out by the screen's height, the status line would end below it.
@@ -115,7 +147,12 @@ TEST_F(WindowLook, AWindowThatGetsLessHeightShowsItsStatusLineWhole) {
     const int given = form().frameGeometry().height();
     ASSERT_LT(given, screenHeight);
 
-    EXPECT_EQ(control("StatusBar1")->y(), geometry::ScaleToScreen(533, given)) << "not laid out by the window's height";
+    // A screen narrower than 4:3 is laid out by the width whatever the height.
+    const int screenWidth = form().screen()->size().width();
+    const geometry::Scale scale = screenWidth * geometry::DesignHeight >= given * geometry::DesignWidth
+                                      ? geometry::Scale(given)
+                                      : geometry::Scale::ByWidth(form().width());
+    EXPECT_EQ(control("StatusBar1")->y(), scale(533)) << "not laid out by the window's height";
     for (const char* name : {"StatusBar1", "GroupBox4"}) {
         EXPECT_TRUE(control("Panel1")->rect().contains(control(name)->geometry()))
             << name << " at " << Describe(control(name)->geometry()) << " is cut by the window's bottom at "

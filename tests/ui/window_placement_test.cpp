@@ -12,7 +12,11 @@
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include "testing/scratch.h"
 
 namespace ui {
 namespace {
@@ -45,12 +49,13 @@ protected:
     QSize screen() const { return QGuiApplication::primaryScreen()->size(); }
 
     QWidget window;
-    // The height of every layout, in order, and the client height a layout
-    // says it needs.
+    // The height of every layout (all by a height on the test's screen), in
+    // order, and the client height a layout says it needs.
     std::vector<int> layouts;
     int neededHeight = 100;
-    WindowPlacement placement{window, [this](int layoutHeight) {
-                                  layouts.push_back(layoutHeight);
+    WindowPlacement placement{window, [this](geometry::Scale scale) {
+                                  EXPECT_EQ(scale.design, geometry::DesignHeight);
+                                  layouts.push_back(scale.size);
                                   return neededHeight;
                               }};
 };
@@ -78,7 +83,7 @@ TEST_F(WindowPlacementTest, AWindowThatGetsLessHeightIsLaidOutByIt) {
     const int given = screen().height() - 44;
     window.resize(window.width(), given - frameHeight);
     ASSERT_EQ(window.frameGeometry().height(), given);
-    EXPECT_EQ(placement.layoutHeight(), given);
+    EXPECT_EQ(placement.layoutScale(), geometry::Scale(given));
     EXPECT_EQ(layouts, (std::vector<int>{screen().height(), given}));
 
     placement.fillScreen();
@@ -104,6 +109,16 @@ TEST_F(WindowPlacementTest, MaximizedOrFullScreenWindowGetsNoSizeOfItsOwn) {
 }  // namespace ui
 
 int main(int argc, char** argv) {
+    // Qt's offscreen screen is 800 x 800, narrower than 4:3, where the
+    // controls are laid out by the window's width: these tests are about
+    // the height, on a laptop's screen.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        std::filesystem::create_directories(test::TemporaryRoot());
+        const std::filesystem::path config = test::TemporaryRoot() / "offscreen-1366x768.json";
+        std::ofstream(config) << R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                     "logicalDpi": 96, "logicalBaseDpi": 96}]})";
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QByteArray::fromStdString(config.string()));
+    }
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

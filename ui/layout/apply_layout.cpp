@@ -29,8 +29,8 @@ void Place(QWidget& control, const geometry::LayoutRow& row) {
 
 }  // namespace
 
-void ApplyLayout(QWidget& window, int screenHeight) {
-    for (const geometry::LayoutRow& row : geometry::ComputeLayout(screenHeight)) {
+void ApplyLayout(QWidget& window, geometry::Scale scale) {
+    for (const geometry::LayoutRow& row : geometry::ComputeLayout(scale)) {
         if (QWidget* control = FindControl(window, row.control)) Place(*control, row);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/platform/file_list.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -17,6 +18,21 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, kListRowHeight}; }
 };
+
+// A key that moves the current entry in the list.
+bool IsMove(const QKeyEvent& key) {
+    switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -46,8 +62,8 @@ FileList::FileList(QWidget* parent, Folder& folder) : QListView(parent), folder_
 }
 
 std::string FileList::fileName() const {
-    const QModelIndex current = currentIndex();
-    if (!current.isValid() || !selectionModel()->isSelected(current)) return {};
+    const QModelIndex current = selectedRow();
+    if (!current.isValid()) return {};
     return folder_.fullPath(folder_.listing().Names[static_cast<std::size_t>(current.row())]);
 }
 
@@ -63,10 +79,23 @@ void FileList::mouseMoveEvent(QMouseEvent* event) {
     QListView::mouseMoveEvent(event);
 }
 
+// A selection made with the keyboard is a click, whichever key made it: an
+// arrow key that moves to another entry, but also Space, Home or Up on the
+// entry that Tab made current without selecting it. (A key that moves
+// nowhere, as Up or Home on the first entry, selects that entry, as in a
+// classic list box; the view alone would leave it unselected.)
 void FileList::keyPressEvent(QKeyEvent* event) {
-    const QModelIndex before = currentIndex();
+    const QModelIndex before = selectedRow();
     QListView::keyPressEvent(event);
-    if (currentIndex() != before && currentIndex().isValid()) emit selectionClicked();
+    if (IsMove(*event) && currentIndex().isValid() && !selectedRow().isValid())
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    const QModelIndex after = selectedRow();
+    if (after.isValid() && after != before) emit selectionClicked();
+}
+
+QModelIndex FileList::selectedRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
 }
 
 }  // namespace ui

@@ -38,7 +38,8 @@ public:
     std::string fileName() const;
 
 signals:
-    // A click on an entry, or an arrow key that selected another one.
+    // A click on an entry, or a key that selected another one (or the
+    // first, where none was selected).
     void selectionClicked();
 
 protected:
@@ -47,6 +48,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The current entry where it is selected; invalid otherwise.
+    QModelIndex selectedRow() const;
+
     Folder& folder_;
 };
 

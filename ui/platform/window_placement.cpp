@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "geometry/scale.h"
+#include "geometry/controls.h"
 
 namespace ui {
 namespace {
@@ -26,8 +26,11 @@ using namespace std::chrono_literals;
 // Where the window's frame stands on a screen with no panel at its top; the
 // window is never placed elsewhere.
 constexpr QPoint kDesignPosition(1, 0);
-// How long the window manager gets to frame the window after it is shown.
-constexpr auto kFramingTime = 10s;
+// How long the window manager gets to frame the window after it is shown
+// (a loaded machine may take its time), and to give the framed window its
+// place and size.
+constexpr auto kFramingTime = 60s;
+constexpr auto kFittingTime = 10s;
 constexpr auto kRecheckInterval = 100ms;
 // How long a geometry request gets for its answer before it is sent again.
 constexpr auto kAnswerTime = 500ms;
@@ -35,6 +38,13 @@ constexpr auto kAnswerTime = 500ms;
 // give the window its place is not asked for ever.
 constexpr int kMaxRequests = 10;
 constexpr int kMaxPlaceRequests = 3;
+// How much less than the screen the window asks for until the window manager
+// has framed it: more than any frame takes. A window whose frame would reach
+// the screen's width or height as it is mapped is maximized by some window
+// managers (xfwm4), which then races with fitting its frame: the window
+// ended maximized, or unmaximized and still as large, its frame larger than
+// the screen.
+constexpr QSize kUnframedAllowance(128, 128);
 
 bool MaximizedOrFullScreen(const QWidget& window) {
     return (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
@@ -82,6 +92,21 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* x, xcb_window_t window) {
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+}
+
+// Whether a window manager runs on the window's screen (it then frames the
+// window after it is shown).
+bool WindowManagerRunning(xcb_connection_t* x) {
+    static const xcb_atom_t atom = [x] {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        const auto reply = Owned(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (atom == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const auto reply =
+        Owned(xcb_get_property_reply(x, xcb_get_property(x, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    return reply && xcb_get_property_value_length(reply.get()) == 4;
 }
 
 // The window's client area on the screen, as the server has it now.
@@ -152,14 +177,16 @@ QPoint WindowPlacement::place() const {
 
 bool WindowPlacement::ownsGeometry() const { return !compositorOwnsGeometry_ && !MaximizedOrFullScreen(window_); }
 
-int WindowPlacement::layoutHeight() const {
+geometry::Scale WindowPlacement::layoutScale() const {
     const QScreen* screen = window_.screen();
-    const int screenHeight = screenSize().height();
-    return geometry::LayoutHeight({
-        .screen = screenHeight,
-        .workArea = screen != nullptr ? screen->availableGeometry().height() : screenHeight,
+    const QSize screenSize = this->screenSize();
+    return geometry::LayoutScale({
+        .screen = screenSize.height(),
+        .workArea = screen != nullptr ? screen->availableGeometry().height() : screenSize.height(),
         .window = window_.frameGeometry().height(),
         .sizedByProgram = ownsGeometry(),
+        .screenWidth = screenSize.width(),
+        .clientWidth = window_.width(),
     });
 }
 
@@ -175,12 +202,13 @@ void WindowPlacement::resizeToArea() {
     if (!ownsGeometry()) return;
     // Before the window manager has framed the window both geometries agree.
     const QMargins frame = MarginsBetween(window_.geometry(), window_.frameGeometry());
-    window_.resize(ClientSizeFor(areaSize(), frame, neededHeight_));
+    const QSize area = fitting() && !frameKnown_ ? areaSize() - kUnframedAllowance : areaSize();
+    window_.resize(ClientSizeFor(area, frame, neededHeight_));
 }
 
 void WindowPlacement::layOut() {
-    laidOutHeight_ = layoutHeight();
-    neededHeight_ = layOut_(laidOutHeight_);
+    laidOutScale_ = layoutScale();
+    neededHeight_ = layOut_(*laidOutScale_);
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
@@ -192,8 +220,8 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Resize:
             // After the first activation the controls follow the window's
-            // height, whoever changed it.
-            if (laidOutHeight_ != 0 && layoutHeight() != laidOutHeight_) layOut();
+            // height and width, whoever changed them.
+            if (laidOutScale_ && layoutScale() != *laidOutScale_) layOut();
             [[fallthrough]];
         case QEvent::Move:
             // The window manager's configure events, the answers to requests.
@@ -211,13 +239,24 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Only on X11: elsewhere there is no frame to fit, or no place to take.
+// Only on X11 with a window manager: elsewhere there is no frame to fit, or
+// no place to take.
 void WindowPlacement::startFitting() {
-    if (!ownsGeometry() || X11Connection() == nullptr) return;
+    xcb_connection_t* x = X11Connection();
+    if (!ownsGeometry() || x == nullptr || !WindowManagerRunning(x)) return;
     deadline_.setRemainingTime(kFramingTime);
     requestsLeft_ = kMaxRequests;
     placeRequests_ = 0;
     recheck_.start();
+}
+
+// A window that the window manager did not frame in time gets the whole
+// area.
+void WindowPlacement::stopFitting() {
+    recheck_.stop();
+    if (frameKnown_) return;
+    frameKnown_ = true;
+    resizeToArea();
 }
 
 // Fits the frame to the screen once the window manager has framed the
@@ -233,6 +272,10 @@ void WindowPlacement::checkFrame(bool answered) {
     std::optional<QMargins> frame = FrameExtents(x, window);
     if (!frame) frame = FrameAround(x, window, *client);
     if (!frame) return;  // not framed yet
+    if (!frameKnown_) {
+        frameKnown_ = true;
+        deadline_.setRemainingTime(kFittingTime);
+    }
     const QRect wanted(place() + QPoint(frame->left(), frame->top()), ClientSizeFor(areaSize(), *frame, neededHeight_));
     // Some window managers place their frames themselves (weston's does for
     // X clients): a place asked for a few times and not given is left.

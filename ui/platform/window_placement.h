@@ -6,8 +6,10 @@
 // - Where a program places and sizes its own window (X11), every activation
 //   gives the window the screen's size, frame included, from its place at
 //   (1, 0), but no more height than the desktop's panels leave to windows.
-//   The window manager frames the window only after it is shown, so once the
-//   frame is known the window is fitted to the screen with it.
+//   The window manager frames the window only after it is shown: until then
+//   the window asks for less than the screen (a window manager may maximize
+//   a window as large as the screen as it maps it), and once the frame is
+//   known the window is fitted to the screen with it.
 // - Where the compositor owns the geometry (Wayland), the window is shown
 //   maximized and never asks for a size: the compositor ends a maximized
 //   window that sends one of its own, and it lets no program place a window.
@@ -16,7 +18,8 @@
 //
 // The controls are scaled by the screen's height, or by the window's where
 // the window gets less (a desktop's panel, a window manager that gives it
-// less): they are laid out again whenever that height changes.
+// less), or by the window's width where the screen is narrower than 4:3:
+// they are laid out again whenever that scale changes.
 
 #include <QDeadlineTimer>
 #include <QMargins>
@@ -24,6 +27,9 @@
 #include <QSize>
 #include <QTimer>
 #include <functional>
+#include <optional>
+
+#include "geometry/scale.h"
 
 class QWidget;
 
@@ -31,27 +37,27 @@ namespace ui {
 
 class WindowPlacement : public QObject {
 public:
-    // Places and sizes the window's controls for a layout height; returns the
-    // client height they take, down to the status line.
-    using LayOut = std::function<int(int layoutHeight)>;
+    // Places and sizes the window's controls by a scale; returns the client
+    // height they take, down to the status line.
+    using LayOut = std::function<int(geometry::Scale scale)>;
 
     // Watches `window`, which outlives this object, and puts it at its
     // place, or marks it maximized where the compositor owns its geometry.
     // `layOut` places the window's controls at each activation and whenever
-    // the window gets another layout height.
+    // the window gets another layout scale.
     WindowPlacement(QWidget& window, LayOut layOut);
     ~WindowPlacement() noexcept override;
 
     // The size of the screen the window is on.
     QSize screenSize() const;
-    // The height the controls are scaled by for the window as it is now.
-    int layoutHeight() const;
+    // The scale of the controls for the window as it is now.
+    geometry::Scale layoutScale() const;
     // Activation: gives the window the screen's size as its outer size where
     // the platform lets a program size its window and the window is neither
     // maximized nor full screen, then lays the controls out by the height the
-    // window has. Its client area never gets lower than what the layout takes
-    // down to the status line; the width may fall short of the layout's by
-    // the frame's borders.
+    // window has, or by its width where they would not fit it. Its client
+    // area never gets lower than what the layout takes down to the status
+    // line.
     void fillScreen();
     // Still fitting the frame to the screen after the window was shown.
     bool fitting() const { return recheck_.isActive(); }
@@ -62,7 +68,7 @@ protected:
 private:
     void startFitting();
     void checkFrame(bool answered);
-    void stopFitting() { recheck_.stop(); }
+    void stopFitting();
     bool ownsGeometry() const;
     // The screen's size, but no higher than the desktop's panels leave to
     // windows, and where that area starts.
@@ -74,12 +80,15 @@ private:
     QWidget& window_;
     const LayOut layOut_;
     const bool compositorOwnsGeometry_;
-    // The layout height of the last layout; none before the first activation.
-    int laidOutHeight_ = 0;
+    // The scale of the last layout; none before the first activation.
+    std::optional<geometry::Scale> laidOutScale_;
     int neededHeight_ = 0;
     bool shown_ = false;
-    // Fitting waits for the window manager's frame a bounded time; the
-    // timer only looks again in case a configure event goes unnoticed.
+    // The window manager has framed the window: its frame is known.
+    bool frameKnown_ = false;
+    // Fitting waits for the window manager's frame, then for the place and
+    // size it asks for, each a bounded time; the timer only looks again in
+    // case a configure event goes unnoticed.
     QTimer recheck_;
     QDeadlineTimer deadline_;
     QDeadlineTimer answerDue_;
