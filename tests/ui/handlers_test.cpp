@@ -1275,7 +1275,7 @@ protected:
     void runWhileTheDialogIsUp(const Steps& meanwhile) {
         dialogs.whileShown = [&, done = false](const ShownDialog&) mutable {
             if (std::exchange(done, true)) return;
-            ASSERT_TRUE(form().batchRunning());
+            ASSERT_TRUE(form().jobRunning());
             meanwhile(*this);
         };
         click("ButtonSTARTRENAME");

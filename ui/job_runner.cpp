@@ -1,0 +1,61 @@
+#include "ui/job_runner.h"
+
+#include <QThread>
+
+#include "ui/platform/status_line.h"
+
+namespace ui {
+
+JobRunner::JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage)
+    : fs_(fs), status_(status), showMessage_(std::move(showMessage)) {}
+
+JobRunner::~JobRunner() {
+    {
+        const std::scoped_lock lock(mutex_);
+        abandoned_ = true;
+    }
+    answered_.notify_all();
+    for (auto& [id, stop] : stops_) stop.request_stop();
+    if (worker_.joinable()) worker_.join();
+}
+
+void JobRunner::launch(Id id, std::function<void(core::Services)> job) {
+    ++working_;
+    std::stop_token stop = stops_.at(id).get_token();
+    worker_ = std::jthread([this, before = std::move(worker_), stop = std::move(stop), job = std::move(job)]() mutable {
+        if (before.joinable()) before.join();
+        StatusProgress progress(status_);
+        job(core::Services{fs_, dialog_, &progress, stop});
+        --working_;
+    });
+}
+
+void JobRunner::stop(Id job) {
+    if (const auto found = stops_.find(job); found != stops_.end()) found->second.request_stop();
+}
+
+void JobRunner::drop(Id job) {
+    stop(job);
+    take(job);
+}
+
+void JobRunner::JobDialog::show(std::string_view text) {
+    JobRunner& runner = runner_;
+    if (QThread::currentThread() == runner.thread()) return runner.showMessage_(text);
+    auto closed = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        &runner,
+        [&runner, closed, message = std::string(text)] {
+            runner.showMessage_(message);
+            {
+                const std::scoped_lock lock(runner.mutex_);
+                *closed = true;
+            }
+            runner.answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(runner.mutex_);
+    runner.answered_.wait(lock, [&] { return *closed || runner.abandoned_; });
+}
+
+}  // namespace ui
