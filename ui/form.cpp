@@ -40,6 +40,9 @@ namespace {
 // program ends all the same: a volume that stops answering must not hold
 // the end.
 constexpr std::chrono::milliseconds kEndGrace{500};
+// How long the start waits for the start directory's read before the
+// window shows.
+constexpr std::chrono::milliseconds kStartRead{300};
 // A directory read shows its time in the status line once it has lasted
 // this long, then every second.
 constexpr std::chrono::milliseconds kQuietRead{500};
@@ -89,6 +92,8 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     // count fields stay empty until the first directory change. A start
     // directory that cannot be read is shown empty, with no batch offered
     // on it; the first directory change tells of such a directory.
+    // The window shows with the folder read, unless the volume is slow to
+    // answer: it then shows at once, and the read goes on as any other.
     DirectoryListBox1->showFolder();
     DirectoryListBox1->setFocus();
     startJob<FolderRead>(
@@ -97,6 +102,9 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
             return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
         },
         &TFormTFHRNFMENU::startFolderRead);
+    if (jobs_->waitFor(*job_, kStartRead)) return;
+    readStart_ = std::chrono::steady_clock::now();
+    readClock_->start(kQuietRead);
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {

@@ -1,5 +1,6 @@
 #include "ui/job_runner.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include "ui/platform/status_line.h"
@@ -28,6 +29,15 @@ void JobRunner::launch(Id id, std::function<void(core::Services)> job) {
         job(core::Services{fs_, dialog_, &progress, stop});
         --working_;
     });
+}
+
+bool JobRunner::waitFor(Id job, std::chrono::milliseconds timeout) {
+    {
+        std::unique_lock lock(mutex_);
+        if (!handed_.wait_for(lock, timeout, [&] { return handedBack_ >= job; })) return false;
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return true;
 }
 
 void JobRunner::stop(Id job) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,10 @@ public:
     void drop(Id job);
     // Whether no job's thread is at work, dropped ones included.
     bool settled() const { return working_.load() == 0; }
+    // Waits at most `timeout` for the job to end; if it did, its value is
+    // handed back before this returns. For the start, before the window
+    // shows: a folder on a quick volume is read by then.
+    bool waitFor(Id job, std::chrono::milliseconds timeout);
 
 private:
     // Messages of a job are handed to the window's thread, and the job waits
@@ -84,6 +89,9 @@ private:
     std::mutex mutex_;
     std::condition_variable answered_;
     bool abandoned_ = false;
+    // The newest job whose value has been sent to the window's thread.
+    Id handedBack_ = 0;
+    std::condition_variable handed_;
 };
 
 template <class Value>
@@ -98,6 +106,11 @@ JobRunner::Id JobRunner::run(std::function<Value(core::Services)> work, std::fun
                 if (take(id)) done(std::move(*value));
             },
             Qt::QueuedConnection);
+        {
+            const std::scoped_lock lock(mutex_);
+            handedBack_ = id;
+        }
+        handed_.notify_all();
     });
     return id;
 }
