@@ -8,27 +8,49 @@
 namespace ui {
 
 JobRunner::JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage)
-    : fs_(fs), status_(status), showMessage_(std::move(showMessage)) {}
+    : fs_(fs),
+      status_(status),
+      showMessage_(std::move(showMessage)),
+      worker_([this](std::stop_token stop) { work(std::move(stop)); }) {}
 
+// The job in hand is asked to stop and finishes; the queued ones are
+// dropped.
 JobRunner::~JobRunner() {
     {
         const std::scoped_lock lock(mutex_);
         abandoned_ = true;
+        queue_.clear();
     }
     answered_.notify_all();
     for (auto& [id, stop] : stops_) stop.request_stop();
-    if (worker_.joinable()) worker_.join();
+    worker_.request_stop();
+    queued_.notify_all();
+    worker_.join();
 }
 
 void JobRunner::launch(Id id, std::function<void(core::Services)> job) {
     ++working_;
-    std::stop_token stop = stops_.at(id).get_token();
-    worker_ = std::jthread([this, before = std::move(worker_), stop = std::move(stop), job = std::move(job)]() mutable {
-        if (before.joinable()) before.join();
+    {
+        const std::scoped_lock lock(mutex_);
+        queue_.emplace_back(stops_.at(id).get_token(), std::move(job));
+    }
+    queued_.notify_all();
+}
+
+void JobRunner::work(std::stop_token stop) {
+    for (;;) {
+        std::pair<std::stop_token, std::function<void(core::Services)>> next;
+        {
+            std::unique_lock lock(mutex_);
+            queued_.wait(lock, [&] { return stop.stop_requested() || !queue_.empty(); });
+            if (stop.stop_requested()) return;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
         StatusProgress progress(status_);
-        job(core::Services{fs_, dialog_, &progress, stop});
+        next.second(core::Services{fs_, dialog_, &progress, next.first});
         --working_;
-    });
+    }
 }
 
 bool JobRunner::waitFor(Id job, std::chrono::milliseconds timeout) {

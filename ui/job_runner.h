@@ -1,7 +1,7 @@
 #pragma once
 // The one way the window works on a volume: opening a folder, a batch, a
 // single rename, rediscovering the volumes. Each job takes values in, runs
-// off the window's thread, and hands one value back on the window's thread,
+// on the runner's thread, and hands one value back on the window's thread,
 // so that the window goes on painting and answering the window manager
 // however slow the volume is. Jobs run one after another, in the order they
 // were given; each one's messages are shown by the window, one at a time,
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +52,7 @@ public:
     // The window no longer waits for the job: it is asked to stop, and its
     // value is never handed back.
     void drop(Id job);
-    // Whether no job's thread is at work, dropped ones included.
+    // Whether no job is queued or at work, dropped ones included.
     bool settled() const { return working_.load() == 0; }
     // Waits at most `timeout` for the job to end; if it did, its value is
     // handed back before this returns. For the start, before the window
@@ -70,8 +71,11 @@ private:
         JobRunner& runner_;
     };
 
-    // Runs `job` on a thread of its own, after the thread of the job before.
+    // Queues `job` for the runner's thread.
     void launch(Id id, std::function<void(core::Services)> job);
+    // The runner's thread: runs the queued jobs in order until the runner
+    // goes.
+    void work(std::stop_token stop);
     // Whether the window still waits for the job's value; forgets it.
     bool take(Id id) { return stops_.erase(id) > 0; }
 
@@ -81,8 +85,7 @@ private:
     JobDialog dialog_{*this};
     Id last_ = 0;
     std::map<Id, std::stop_source> stops_;  // the jobs whose value the window waits for
-    std::atomic<int> working_ = 0;
-    std::jthread worker_;  // the newest job's thread; each joins the one before
+    std::atomic<int> working_ = 0;          // jobs queued or running
 
     // A message waits here until the window has closed it, or until the
     // runner goes away.
@@ -92,6 +95,10 @@ private:
     // The newest job whose value has been sent to the window's thread.
     Id handedBack_ = 0;
     std::condition_variable handed_;
+    // Jobs waiting for the runner's thread, with their stop tokens.
+    std::deque<std::pair<std::stop_token, std::function<void(core::Services)>>> queue_;
+    std::condition_variable queued_;
+    std::jthread worker_;  // last: it starts once everything above is ready
 };
 
 template <class Value>
