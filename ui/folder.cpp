@@ -2,42 +2,38 @@
 
 namespace ui {
 
-Folder::Folder(core::FileSystem& fs, std::vector<Volume> volumes, const std::string& startDirectory)
-    : fs_(fs), volumes_(std::move(volumes), startDirectory) {
-    core::Outcome<core::DirectoryContents> read = core::ReadContents(fs_, startDirectory);
-    if (read.ok()) {
-        subdirectories_ = std::move(read.value().subdirectories);
-        replace(std::move(read.value().listing), true);
-    } else {
-        replace({startDirectory, {}}, false);
-    }
+FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const core::DirectoryListing& own) {
+    core::Outcome<core::DirectoryContents> read = core::ReadContents(fs, directory);
+    if (read.ok()) return FolderRead{.read = {}, .contents = std::move(read).value(), .listed = true};
+    FolderRead again{.read = read.result(), .contents = {.listing = own, .subdirectories = {}}, .listed = false};
+    if (own.Handle == nullptr) return again;  // never read: nothing to read afresh
+    again.listed = core::RefreshList(fs, again.contents.listing).ok();
+    core::Outcome<std::vector<std::string>> subdirectories = core::ListSubdirectories(fs, own.Directory);
+    if (subdirectories.ok()) again.contents.subdirectories = std::move(subdirectories).value();
+    return again;
 }
 
-core::Result Folder::open(const std::string& directory) {
-    core::Outcome<core::DirectoryContents> read = core::ReadContents(fs_, directory);
-    if (read.ok()) {
-        volumes_.moved(read.value().listing.Directory);
-        subdirectories_ = std::move(read.value().subdirectories);
-        replace(std::move(read.value().listing), true);
-        return {};
-    }
-    core::DirectoryListing again = listing_;
-    const bool listed = core::RefreshList(fs_, again).ok();
-    core::Outcome<std::vector<std::string>> subdirectories = core::ListSubdirectories(fs_, again.Directory);
-    subdirectories_ = subdirectories.ok() ? std::move(subdirectories).value() : std::vector<std::string>{};
-    replace(std::move(again), listed);
-    return read.result();
+FolderRenamed RenameInFolder(core::Services services, core::DirectoryListing listing,
+                             const RenameOperation& operation) {
+    core::RenameReport report = operation(services, listing);
+    return FolderRenamed{.report = report, .names = std::move(listing.Names)};
 }
 
-void Folder::takeBack(core::DirectoryListing renamed, const core::RenameReport& report) {
-    replace(std::move(renamed), report.reread.ok());
+Folder::Folder(std::vector<Volume> volumes, const std::string& startDirectory)
+    : volumes_(std::move(volumes), startDirectory) {
+    listing_.Directory = startDirectory;
 }
 
-core::RenameReport Folder::run(const Operation& operation) {
-    core::DirectoryListing copy = workingCopy();
-    const core::RenameReport report = operation(copy);
-    takeBack(std::move(copy), report);
-    return report;
+core::Result Folder::apply(FolderRead read) {
+    if (read.read.ok()) volumes_.moved(read.contents.listing.Directory);
+    subdirectories_ = std::move(read.contents.subdirectories);
+    replace(std::move(read.contents.listing), read.listed);
+    return read.read;
+}
+
+void Folder::apply(FolderRenamed renamed) {
+    core::DirectoryListing listing{listing_.Directory, std::move(renamed.names), listing_.Handle};
+    replace(std::move(listing), renamed.report.reread.ok());
 }
 
 void Folder::replace(core::DirectoryListing listing, bool listed) {

@@ -1,7 +1,9 @@
 #pragma once
 // The folder being worked on: the one owner of the directory, its open
 // listing, the guard's verdict on it and the volume it is on. The lists and
-// fields of the window show it and ask it; nothing else keeps a copy. Plain
+// fields of the window show it and ask it; nothing else keeps a copy. The
+// work on the volume is done by jobs (ReadFolder, RenameInFolder) that take
+// values in and give one value back, which the folder then applies. Plain
 // C++, no toolkit.
 
 #include <cstddef>
@@ -17,6 +19,32 @@
 
 namespace ui {
 
+// What a read of a directory gave: the directory's contents, or, when it
+// could not be read, the folder's own directory read afresh (which may be
+// the very one that failed).
+struct FolderRead {
+    core::Result read;  // why the directory asked for could not be read
+    core::DirectoryContents contents;
+    bool listed = false;  // whether contents.listing holds the names read
+};
+
+// Reads `directory`; when it cannot be read, re-reads `own`, the folder's
+// listing (its directory and handle; a listing never read stays unread).
+// Runs off the window's thread.
+FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const core::DirectoryListing& own);
+
+// What an operation that renames listed files gave: its report and the
+// names re-read at its end.
+struct FolderRenamed {
+    core::RenameReport report;
+    std::vector<std::string> names;
+};
+
+// An operation that renames files of `listing` and re-reads it.
+using RenameOperation = std::function<core::RenameReport(core::Services, core::DirectoryListing& listing)>;
+// Runs `operation` on `listing`, a listing of the folder taken as a value.
+FolderRenamed RenameInFolder(core::Services services, core::DirectoryListing listing, const RenameOperation& operation);
+
 class Folder {
 public:
     // Told around every change of the listing, so that a view over it never
@@ -28,29 +56,30 @@ public:
         virtual void listingChanged() = 0;
     };
 
-    // An operation that renames listed files and re-reads the listing.
-    using Operation = std::function<core::RenameReport(core::DirectoryListing&)>;
-
-    // Starts on `startDirectory`: read when it can be, else shown empty and
-    // not listed.
-    Folder(core::FileSystem& fs, std::vector<Volume> volumes, const std::string& startDirectory);
+    // Starts on `startDirectory`, not yet read: shown empty and not listed
+    // until a read of it is applied.
+    Folder(std::vector<Volume> volumes, const std::string& startDirectory);
 
     void watch(Watcher* watcher) { watcher_ = watcher; }
 
     const std::string& directory() const { return listing_.Directory; }
     const core::DirectoryListing& listing() const { return listing_; }
     std::size_t count() const { return listing_.Count(); }
-    // Whether the names were read from the directory: false after a read that
-    // failed, when the folder holds no names.
+    // Whether the names were read from the directory: false before the
+    // first read and after a read that failed, when the folder holds no
+    // names.
     bool listed() const { return listed_; }
     // The guard: whether renaming by group is refused here (program files).
     bool holdsProgramFiles() const { return programFiles_; }
     // Whether a batch may run on it: listed, and no program files.
     bool offersBatches() const { return listed_ && !programFiles_; }
 
-    // Opens `directory`: all of it, or on failure none of it; the folder then
-    // reads the directory it had afresh (it may be the very one that failed).
-    core::Result open(const std::string& directory);
+    // A read of a directory (ReadFolder): all of it, or on failure the
+    // folder's own directory read afresh. Returns why the directory asked
+    // for could not be read.
+    core::Result apply(FolderRead read);
+    // The names re-read at the end of a rename (RenameInFolder).
+    void apply(FolderRenamed renamed);
 
     // The volumes, and the one the folder is on.
     const std::vector<Volume>& volumes() const { return volumes_.volumes(); }
@@ -67,18 +96,9 @@ public:
     // `name`'s full path in the folder.
     std::string fullPath(const std::string& name) const { return core::JoinPath(directory(), name); }
 
-    // A run in two halves, for a run on another thread: the operation works
-    // on a copy while the views go on showing the folder, which takes the
-    // copy back once the operation has re-read it.
-    core::DirectoryListing workingCopy() const { return listing_; }
-    void takeBack(core::DirectoryListing renamed, const core::RenameReport& report);
-    // Both halves at once.
-    core::RenameReport run(const Operation& operation);
-
 private:
     void replace(core::DirectoryListing listing, bool listed);
 
-    core::FileSystem& fs_;
     VolumeDirectories volumes_;
     core::DirectoryListing listing_;
     std::vector<std::string> subdirectories_;

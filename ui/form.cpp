@@ -9,10 +9,11 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
-#include "ui/batch_runner.h"
 #include "ui/layout/apply_layout.h"
 #include "ui/pictures.h"
 #include "ui/platform/byte_text.h"
@@ -30,11 +31,21 @@
 #include "ui/platform/stop_signals.h"
 #include "ui/platform/window_dialogs.h"
 #include "ui/preview/loader.h"
+#include "ui/texts.h"
 
 namespace ui {
 namespace {
 
-constexpr const char* kOpeningStatus = "Please choose the drive and directory first.";
+// How long END waits for a batch to finish the file in hand before the
+// program ends all the same: a volume that stops answering must not hold
+// the end.
+constexpr std::chrono::milliseconds kEndGrace{500};
+// How long the start waits for the start directory's read before the
+// window shows.
+constexpr std::chrono::milliseconds kStartRead{300};
+// A directory read shows its time in the status line once it has lasted
+// this long, then every second.
+constexpr std::chrono::milliseconds kQuietRead{500};
 
 std::string StartDirectory(core::FileSystem& fs) {
     if (core::Outcome<std::string> start = fs.currentDirectory(); start.ok()) return std::move(start).value();
@@ -58,7 +69,7 @@ FormEnvironment SystemEnvironment(WindowDialogs& dialogs) {
 }
 
 TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
-    : env_(std::move(environment)), folder_(env_.fs, env_.volumes, env_.startDirectory) {
+    : env_(std::move(environment)), folder_(env_.volumes, env_.startDirectory) {
     setObjectName("FormTFHRNFMENU");
     setWindowTitle("Ardeno Tabrin " PROGRAM_VERSION);
     setFont(DesignFont(11));
@@ -66,35 +77,43 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     createControls();
     resize(800, 553);
     setUpTabOrder();
-    batches_ =
-        std::make_unique<BatchRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
+    jobs_ = std::make_unique<JobRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
+    readClock_ = new QTimer(this);
+    connect(readClock_, &QTimer::timeout, this, &TFormTFHRNFMENU::showReadTime);
     previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
     inputGate_ = new InputGate(*this, [this] { escape(); });
     inputGate_->letThrough(control<PushButton>("ButtonEXIT"));
     connectHandlers();
     if (env_.endOnSignals)
-        connect(new StopSignals(this), &StopSignals::received, this, [this] {
-            if (batchRunning())
-                endAfterBatch();
-            else
-                env_.quit();
-        });
+        connect(new StopSignals(this), &StopSignals::received, this, &TFormTFHRNFMENU::ButtonEXITClick);
 
     // At start the three file-system controls show the directory the
-    // program was started in; the directory and count fields stay empty
-    // until the first directory change. A start directory that cannot be
-    // read is shown empty, with no batch offered on it; the first directory
-    // change tells of such a directory.
+    // program was started in, read as the first job; the directory and
+    // count fields stay empty until the first directory change. A start
+    // directory that cannot be read is shown empty, with no batch offered
+    // on it; the first directory change tells of such a directory.
+    // The window shows with the folder read, unless the volume is slow to
+    // answer: it then shows at once, and the read goes on as any other.
     DirectoryListBox1->showFolder();
-    offerBatchesOnlyIfListed();
     DirectoryListBox1->setFocus();
+    startJob<FolderRead>(
+        JobKind::Read,
+        [directory = env_.startDirectory](core::Services services) {
+            return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
+        },
+        &TFormTFHRNFMENU::startFolderRead);
+    if (jobs_->waitFor(*job_, kStartRead)) return;
+    readStart_ = std::chrono::steady_clock::now();
+    readClock_->start(kQuietRead);
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
     previews_.reset();  // a preview still loading is left to end on its own, and shown no more
     inputGate_->open();
-    batches_.reset();  // a batch still running stops before the controls go
+    jobs_.reset();  // a batch still running stops before the controls go
 }
+
+bool TFormTFHRNFMENU::settled() const { return jobs_->settled(); }
 
 template <class Sender, class Signal>
 void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringBatch duringBatch) {
@@ -111,6 +130,7 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(button("ButtonCLOSEHELP"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
 
     wire(DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
+    connect(DriveComboBox1, &DriveChooser::opening, this, &TFormTFHRNFMENU::rediscoverVolumes);
     connect(DirectoryListBox1, &DirectoryList::changed, this,
             [this](const std::string& directory) { handle([&] { DirectoryListBox1Change(directory); }); });
     wire(button("ButtonFILEHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
@@ -148,14 +168,11 @@ void TFormTFHRNFMENU::connectHandlers() {
          DuringBatch::Runs);
 }
 
-// Esc stops a running batch after the file in hand; else it closes what
-// lies on top: the note panel, else the CANCEL of the amend panel, the
-// change panel or the header panel.
+// Esc stops a directory read at once and a batch after the file in hand;
+// else it closes what lies on top: the note panel, else the CANCEL of the
+// amend panel, the change panel or the header panel.
 void TFormTFHRNFMENU::escape() {
-    if (batchRunning()) {
-        batches_->stop();
-        return;
-    }
+    if (jobRunning()) return stopJob();
     if (GroupBox4->isVisible()) {
         control<PushButton>("ButtonCLOSEHELP").click();  // the note leaves the working view as it was, its fields too
         return;
@@ -175,13 +192,13 @@ void TFormTFHRNFMENU::escape() {
 }
 
 void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringBatch duringBatch) {
-    if (batchRunning() && duringBatch == DuringBatch::Dropped) return;
+    if (jobRunning() && duringBatch == DuringBatch::Dropped) return;
     try {
         handler();
     } catch (const std::exception& error) {
         showErrorReport(QString::fromUtf8(error.what()));
     } catch (...) {
-        showErrorReport("Unknown error");
+        showErrorReport(texts::Status(texts::kUnknownError));
     }
 }
 
@@ -202,7 +219,7 @@ void TFormTFHRNFMENU::showErrorReport(const QString& message) {
 
 void TFormTFHRNFMENU::setStatus(const QString& text) { StatusBar1->setStatus(text); }
 
-core::Services TFormTFHRNFMENU::services() { return core::Services{env_.fs, batches_->dialog()}; }
+void TFormTFHRNFMENU::setStatus(std::string_view text) { setStatus(texts::Status(text)); }
 
 void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -221,7 +238,7 @@ void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
 // where it gets less (layOut).
 void TFormTFHRNFMENU::FormActivate() {
     placement_.fillScreen();
-    setStatus(kOpeningStatus);
+    setStatus(texts::kOpening);
 }
 
 // The status line and the note panel reach down to the window's bottom: the
@@ -231,24 +248,84 @@ int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
     return std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1;
 }
 
-bool TFormTFHRNFMENU::batchRunning() const { return batches_->running(); }
+// ---- Jobs ------------------------------------------------------------------
 
-void TFormTFHRNFMENU::startBatch(std::function<core::RenameReport(core::Services, core::DirectoryListing&)> work,
-                                 std::function<void(const core::RenameReport&)> done) {
-    inputGate_->close();
-    batches_->start(folder_.workingCopy(), std::move(work),
-                    [this, done = std::move(done)](core::DirectoryListing renamed, const core::RenameReport& report) {
-                        folder_.takeBack(std::move(renamed), report);
-                        inputGate_->open();
-                        handle([&] { done(report); });
-                        emit batchEnded();
-                        if (endAfterBatch_) env_.quit();
-                    });
+// The job the window waited for has ended, or was dropped.
+void TFormTFHRNFMENU::jobDone() {
+    job_.reset();
+    readClock_->stop();
+    inputGate_->open();
 }
 
-void TFormTFHRNFMENU::endAfterBatch() {
-    endAfterBatch_ = true;
-    batches_->stop();
+void TFormTFHRNFMENU::stopJob() {
+    if (jobKind_ == JobKind::Rename) return jobs_->stop(*job_);
+    // A read changes nothing until its end: dropped, it leaves the folder
+    // as it was, however long the volume takes to answer.
+    jobs_->drop(*job_);
+    jobDone();
+    handle([this] {
+        DriveComboBox1->showFolder();
+        offerBatchesOnlyIfListed();  // the start directory, never read
+        setStatus(texts::kReadStopped);
+    });
+    emit jobEnded();
+}
+
+void TFormTFHRNFMENU::openFolder(const std::string& directory, Opening opening) {
+    // A preview asked for on the folder being left is not wanted any more.
+    cancelPreview();
+    reading_ = directory;
+    opening_ = opening;
+    startJob<FolderRead>(
+        JobKind::Read,
+        [directory, own = core::DirectoryListing{folder_.directory(), {}, folder_.listing().Handle}](
+            core::Services services) { return ReadFolder(services.fs, directory, own); },
+        &TFormTFHRNFMENU::folderRead);
+    readStart_ = std::chrono::steady_clock::now();
+    readClock_->start(kQuietRead);
+}
+
+void TFormTFHRNFMENU::showReadTime() {
+    readClock_->setInterval(std::chrono::seconds(1));
+    setStatus(texts::Reading(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - readStart_)));
+}
+
+void TFormTFHRNFMENU::startRename(RenameOperation operation,
+                                  void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
+    renamed_ = renamed;
+    startJob<FolderRenamed>(
+        JobKind::Rename,
+        [listing = folder_.listing(), operation = std::move(operation)](core::Services services) mutable {
+            return RenameInFolder(services, std::move(listing), operation);
+        },
+        &TFormTFHRNFMENU::folderRenamed);
+}
+
+void TFormTFHRNFMENU::folderRenamed(FolderRenamed renamed) {
+    const core::RenameReport report = renamed.report;
+    folder_.apply(std::move(renamed));
+    (this->*renamed_)(report);
+}
+
+// The drive chooser shows the volumes it knows at once, and those found
+// afresh once they are in.
+void TFormTFHRNFMENU::rediscoverVolumes() {
+    if (!env_.rediscoverVolumes || rediscovering_) return;
+    rediscovering_ = true;
+    jobs_->run<std::vector<Volume>>([discover = env_.rediscoverVolumes](core::Services) { return discover(); },
+                                    [this](std::vector<Volume> volumes) { volumesFound(std::move(volumes)); });
+}
+
+void TFormTFHRNFMENU::volumesFound(std::vector<Volume> volumes) {
+    rediscovering_ = false;
+    folder_.replaceVolumes(std::move(volumes));
+    DriveComboBox1->showVolumes();
+}
+
+void TFormTFHRNFMENU::quit() {
+    if (std::exchange(quitAsked_, true)) return;
+    env_.quit();
 }
 
 // The window's close button is END: the window stays up until the program
@@ -258,9 +335,17 @@ void TFormTFHRNFMENU::closeEvent(QCloseEvent* event) {
     ButtonEXITClick();
 }
 
+// END while a job runs stops it; a batch finishes the file in hand first,
+// for at most a moment: the program does not wait for a volume to end.
 void TFormTFHRNFMENU::ButtonEXITClick() {
-    if (batchRunning()) return endAfterBatch();
-    env_.quit();
+    if (!jobRunning()) return quit();
+    ending_ = true;
+    if (jobKind_ == JobKind::Read) {
+        stopJob();
+        return quit();
+    }
+    jobs_->stop(*job_);
+    QTimer::singleShot(kEndGrace, this, &TFormTFHRNFMENU::quit);
 }
 
 void TFormTFHRNFMENU::Label15Click() { showNotePanel(); }

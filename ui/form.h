@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,14 +17,18 @@
 
 #include "core/directory_listing.h"
 #include "core/file_system.h"
+#include "core/message_dialog.h"
 #include "core/shared_state.h"
 #include "ui/folder.h"
+#include "ui/job_runner.h"
+#include "ui/platform/input_gate.h"
 #include "ui/platform/volumes.h"
 #include "ui/platform/window_placement.h"
 #include "ui/preview/preview.h"
 
 class QFrame;
 class QKeyEvent;
+class QTimer;
 
 namespace geometry {
 struct ControlRow;
@@ -35,7 +41,6 @@ class Loader;
 namespace ui {
 
 class AmendPanel;
-class BatchRunner;
 class ChangePanel;
 class DirectoryList;
 class DriveChooser;
@@ -44,7 +49,6 @@ class FileList;
 class GroupBox;
 class HeaderPanel;
 class ImageBox;
-class InputGate;
 class StatusLine;
 class WindowDialogs;
 
@@ -54,7 +58,8 @@ struct FormEnvironment {
     core::FileSystem& fs;
     WindowDialogs& dialogs;
     std::vector<Volume> volumes;
-    // Asked again for the volumes when the drive chooser opens; may be empty.
+    // Asked again for the volumes when the drive chooser opens, off the
+    // window's thread; may be empty.
     std::function<std::vector<Volume>()> rediscoverVolumes;
     // The directory the program started in: what the lists show at first.
     std::string startDirectory;
@@ -77,8 +82,12 @@ public:
     explicit TFormTFHRNFMENU(FormEnvironment environment);
     ~TFormTFHRNFMENU() override;
 
-    // Whether a batch is running: the window then takes no input but a stop.
-    bool batchRunning() const;
+    // Whether the window waits for a job on the volume (a directory read, a
+    // batch, a single rename): it then takes no input but a stop.
+    bool jobRunning() const { return job_.has_value(); }
+    // Whether no job's thread is at work, not even one the window no longer
+    // waits for: the program then ends without waiting for any volume.
+    bool settled() const;
     // Whether the preview a click asked for is still being loaded.
     bool previewPending() const { return previewPending_; }
 
@@ -112,8 +121,8 @@ public:
     void ButtonCANCELCHANGEClick();
 
 signals:
-    // A batch has ended, and the window shows its outcome.
-    void batchEnded();
+    // A job has ended, or was stopped, and the window shows its outcome.
+    void jobEnded();
     // The picture a click asked for has been shown, or reported as one that
     // cannot be shown (its thumbnail may have stood in for it meanwhile).
     void previewEnded();
@@ -125,6 +134,23 @@ protected:
 
 private:
     enum class DuringBatch { Dropped, Runs };
+    // A job's kind tells how Esc and END stop it: a read is dropped at once
+    // (the folder stays as it was); a rename finishes the file in hand and
+    // hands its outcome back.
+    enum class JobKind { Read, Rename };
+    // Why a directory is opened: a drive chosen asks for a directory at the
+    // end.
+    enum class Opening { Directory, Drive };
+
+    // The core's messages on the window's thread.
+    class Messages final : public core::MessageDialog {
+    public:
+        explicit Messages(TFormTFHRNFMENU& form) : form_(form) {}
+        void show(std::string_view text) override { form_.showMessage(text); }
+
+    private:
+        TFormTFHRNFMENU& form_;
+    };
 
     void createControls();
     QWidget* createControl(const geometry::ControlRow& entry, QWidget* parent);
@@ -143,26 +169,42 @@ private:
               DuringBatch duringBatch = DuringBatch::Dropped);
 
     // Runs a handler; an exception it lets out ends it and is reported here,
-    // so that none reaches the event loop. While a batch runs, only the
+    // so that none reaches the event loop. While a job runs, only the
     // handlers that stop it run.
     void handle(const std::function<void()>& handler, DuringBatch duringBatch = DuringBatch::Dropped);
-    // Runs `work` as a batch off the window's thread on a copy of the folder's
-    // listing; `done` runs once the folder has taken the copy back.
-    void startBatch(std::function<core::RenameReport(core::Services, core::DirectoryListing&)> work,
-                    std::function<void(const core::RenameReport&)> done);
-    // Stops the running batch after the file in hand, then ends the program.
-    void endAfterBatch();
+    // Runs `work` off the window's thread, the window taking no input but a
+    // stop meanwhile; `done` then takes its value.
+    template <class Value>
+    void startJob(JobKind kind, std::function<Value(core::Services)> work, void (TFormTFHRNFMENU::*done)(Value));
+    void jobDone();
+    // Reads `directory` as a job; the folder then applies the read.
+    void openFolder(const std::string& directory, Opening opening);
+    void startFolderRead(FolderRead read);
+    void folderRead(FolderRead read);
+    // Renames files of the folder as a job; the folder then takes the names
+    // re-read and `renamed` tells the user.
+    void startRename(RenameOperation operation, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
+    void folderRenamed(FolderRenamed renamed);
+    void headerRenamed(const core::RenameReport& report);
+    void wordReplaced(const core::RenameReport& report);
+    void fileRenamed(const core::RenameReport& report);
+    // Stops the job the window waits for: a read at once, a rename after the
+    // file in hand.
+    void stopJob();
+    void showReadTime();
+    void rediscoverVolumes();
+    void volumesFound(std::vector<Volume> volumes);
+    // Asks the program to end, once.
+    void quit();
     void showMessage(std::string_view text);
     void showErrorReport(const QString& message);
     void setStatus(const QString& text);
-    // The core's services on the window's thread; its messages are the
-    // window's dialogs.
-    core::Services services();
+    void setStatus(std::string_view text);
     void escape();
     void showFolderFields();
     void applyGuard();
     void offerBatchesOnlyIfListed();
-    void reportUnreadableDirectory(const std::string& directory, core::Result failure);
+    void reportUnreadableDirectory(std::string_view directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
     void askForNewName();
     void ShowStandIn(const std::string& fullPath, QImage picture);
@@ -177,11 +219,22 @@ private:
     // The values the handlers hand to each other, kept by the panels.
     core::SharedState shared_;
     Folder folder_;
-    std::unique_ptr<BatchRunner> batches_;
+    Messages messages_{*this};
+    std::unique_ptr<JobRunner> jobs_;
+    // The job the window waits for, and its kind and what it asked for.
+    std::optional<JobRunner::Id> job_;
+    JobKind jobKind_ = JobKind::Read;
+    std::string reading_;  // the directory a read asked for
+    Opening opening_ = Opening::Directory;
+    std::chrono::steady_clock::time_point readStart_;
+    QTimer* readClock_ = nullptr;                                            // the progress of a long read
+    void (TFormTFHRNFMENU::*renamed_)(const core::RenameReport&) = nullptr;  // what a rename tells
+    bool rediscovering_ = false;
     std::unique_ptr<preview::Loader> previews_;
     bool previewPending_ = false;
     InputGate* inputGate_ = nullptr;
-    bool endAfterBatch_ = false;
+    bool ending_ = false;  // END came while a job ran
+    bool quitAsked_ = false;
     bool shownOnce_ = false;
     WindowPlacement placement_{*this, [this](geometry::Scale scale) { return layOut(scale); }};
 
@@ -199,6 +252,19 @@ private:
     GroupBox* GroupBox4 = nullptr;
     StatusLine* StatusBar1 = nullptr;
 };
+
+template <class Value>
+void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)> work,
+                               void (TFormTFHRNFMENU::*done)(Value)) {
+    inputGate_->close();
+    jobKind_ = kind;
+    job_ = jobs_->run<Value>(std::move(work), [this, done](Value value) {
+        jobDone();
+        handle([&] { (this->*done)(std::move(value)); });
+        emit jobEnded();
+        if (ending_) quit();
+    });
+}
 
 template <class Control>
 Control& TFormTFHRNFMENU::control(const char* name) const {

@@ -138,7 +138,7 @@ QWidget* TFormTFHRNFMENU::newControl(const ControlRow& entry, QWidget* parent) {
         case ControlKind::ClickableLabel:
             return new ClickableLabel(caption, parent);
         case ControlKind::DriveChooser:
-            return new DriveChooser(parent, folder_, env_.rediscoverVolumes);
+            return new DriveChooser(parent, folder_);
         case ControlKind::DirectoryList:
             return new DirectoryList(parent, folder_);
         case ControlKind::FileList:

@@ -3,11 +3,9 @@
 // one file.
 
 #include <QKeyEvent>
-#include <cstring>
 
 #include "core/batch_rename.h"
 #include "core/single_rename.h"
-#include "ui/batch_runner.h"
 #include "ui/form.h"
 #include "ui/panels/amend_panel.h"
 #include "ui/panels/change_panel.h"
@@ -20,6 +18,7 @@
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
 #include "ui/preview/loader.h"
+#include "ui/texts.h"
 
 namespace ui {
 namespace {
@@ -51,23 +50,35 @@ void TFormTFHRNFMENU::DriveComboBox1Change() {
     if (drive < 0) return;
     const auto volume = static_cast<std::size_t>(drive);
     if (folder_.drive() == volume) return;  // the same volume again is no change
-    DirectoryListBox1Change(folder_.driveDirectory(volume));
-    setStatus("Please choose directory");
+    openFolder(folder_.driveDirectory(volume), Opening::Drive);
 }
 
 // Opening a directory is all or nothing: one that cannot be entered or read
-// is reported, and the window stays on the folder it had.
+// is reported, and the window stays on the folder it had. It is read off
+// the window's thread (folderRead).
 void TFormTFHRNFMENU::DirectoryListBox1Change(const std::string& directory) {
-    const core::Result read = folder_.open(directory);
+    openFolder(directory, Opening::Directory);
+}
+
+void TFormTFHRNFMENU::startFolderRead(FolderRead read) {
+    core::Ignore(folder_.apply(std::move(read)), "the first directory change tells of a start directory unread");
+    DirectoryListBox1->showFolder();
+    DriveComboBox1->showFolder();
+    offerBatchesOnlyIfListed();
+}
+
+void TFormTFHRNFMENU::folderRead(FolderRead read) {
+    const core::Result opened = folder_.apply(std::move(read));
     DirectoryListBox1->showFolder();
     DriveComboBox1->showFolder();
     showFolderFields();
-    if (!read.ok()) {
+    if (opened.ok()) {
+        applyGuard();
+    } else {
         offerBatchesOnlyIfListed();
-        reportUnreadableDirectory(directory, read);
-        return;
+        reportUnreadableDirectory(reading_, opened);
     }
-    applyGuard();
+    if (opening_ == Opening::Drive) setStatus(texts::kChooseDirectory);
 }
 
 // The directory and count fields of the header panel.
@@ -80,10 +91,7 @@ void TFormTFHRNFMENU::showFolderFields() {
 void TFormTFHRNFMENU::applyGuard() {
     hidePreview();
     const bool programFiles = folder_.holdsProgramFiles();
-    if (programFiles)
-        setStatus("There are exe or com files in this directory and not suitable for renaming by group.");
-    else
-        setStatus("Press the FILE HEADER for adding to all files.");
+    setStatus(programFiles ? texts::kProgramFiles : texts::kPressFileHeader);
     header_->offer(!programFiles);
     amend_->offer(!programFiles);
 }
@@ -96,9 +104,8 @@ void TFormTFHRNFMENU::offerBatchesOnlyIfListed() {
     amend_->offer(false);
 }
 
-void TFormTFHRNFMENU::reportUnreadableDirectory(const std::string& directory, core::Result failure) {
-    showErrorReport(QStringLiteral("Directory %1 cannot be opened: %2")
-                        .arg(DisplayText(directory), QString::fromLocal8Bit(std::strerror(failure.error()))));
+void TFormTFHRNFMENU::reportUnreadableDirectory(std::string_view directory, core::Result failure) {
+    showErrorReport(texts::CannotBeOpened(directory, failure.error()));
 }
 
 // After an operation that renamed listed files: a listing that could not be
@@ -114,7 +121,7 @@ void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
 void TFormTFHRNFMENU::ButtonFILEHEADERClick() {
     hidePreview();
     header_->open();
-    setStatus("Please enter the Header");
+    setStatus(texts::kEnterHeader);
 }
 
 bool TFormTFHRNFMENU::MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key) {
@@ -125,29 +132,26 @@ bool TFormTFHRNFMENU::MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key) {
     return true;
 }
 
-void TFormTFHRNFMENU::MaskEdit1Exit() {
-    if (header_->commit())
-        setStatus("Press START RENAME to start renaming");
-    else
-        setStatus("Empty header will have no renaming process");
-}
+void TFormTFHRNFMENU::MaskEdit1Exit() { setStatus(header_->commit() ? texts::kPressStartRename : texts::kEmptyHeader); }
 
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
     header_->start();
-    startBatch(
+    startRename(
         [header = header_->header()](core::Services services, core::DirectoryListing& listing) {
             return core::PrefixAll(services, listing, header);
         },
-        [this](const core::RenameReport& report) {
-            header_->close();
-            checkReread(report);
-            setStatus(CutShort(report) ? "Adding file header stopped" : "Adding file header done");
-        });
+        &TFormTFHRNFMENU::headerRenamed);
+}
+
+void TFormTFHRNFMENU::headerRenamed(const core::RenameReport& report) {
+    header_->close();
+    checkReread(report);
+    setStatus(CutShort(report) ? texts::kHeaderStopped : texts::kHeaderDone);
 }
 
 void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
     header_->close();
-    setStatus({});
+    setStatus(QString());
 }
 
 // ---- Amend panel ----------------------------------------------------------
@@ -160,51 +164,53 @@ void TFormTFHRNFMENU::ButtonAMENDHEADERClick() {
 void TFormTFHRNFMENU::MaskEdit3Exit() {
     const std::string& word = amend_->commitFindWord();
     if (word.empty()) {
-        setStatus("Empty word will not be operated");
+        setStatus(texts::kEmptyWord);
         return;
     }
     if (core::FindWordMissing(folder_.listing(), word)) {
-        showMessage("The word cannot be found in one or more file names of this directory");
+        showMessage(texts::kWordMissing);
         return;
     }
-    setStatus("Please enter the new word to replace");
+    setStatus(texts::kEnterNewWord);
     amend_->wordFound();
 }
 
 void TFormTFHRNFMENU::MaskEdit4Exit() {
     amend_->commitReplacement();
-    setStatus("Press START RENAME to start operation");
+    setStatus(texts::kPressStartOperation);
 }
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
     amend_->start();
-    startBatch(
+    startRename(
         [word = amend_->findWord(), replacement = amend_->replaceWord()](core::Services services,
                                                                          core::DirectoryListing& listing) {
             return core::ReplaceFirstInAll(services, listing, word, replacement);
         },
-        [this](const core::RenameReport& report) {
-            hidePreview();
-            amend_->finish();
-            // The folder as the run left it, as a directory change shows it:
-            // the directory and count fields refilled, the guard deciding on
-            // the two batch buttons again; a directory that has become
-            // unreadable is reported once. Renaming files changed no
-            // sub-directory: the directory list stays as it is.
-            showFolderFields();
-            if (report.reread.ok())
-                applyGuard();
-            else
-                checkReread(report);
-            if (folder_.listed()) amend_->offer(true);
-            setStatus(CutShort(report) ? "Replacing word for filename stopped" : "Replacing word for filename done");
-        });
+        &TFormTFHRNFMENU::wordReplaced);
+}
+
+void TFormTFHRNFMENU::wordReplaced(const core::RenameReport& report) {
+    hidePreview();
+    amend_->finish();
+    // The folder as the run left it, as a directory change shows it: the
+    // directory and count fields refilled, the guard deciding on the two
+    // batch buttons again; a directory that has become unreadable is
+    // reported once. Renaming files changed no sub-directory: the directory
+    // list stays as it is.
+    showFolderFields();
+    if (report.reread.ok())
+        applyGuard();
+    else
+        checkReread(report);
+    if (folder_.listed()) amend_->offer(true);
+    setStatus(CutShort(report) ? texts::kReplaceStopped : texts::kReplaceDone);
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
     hidePreview();
     amend_->cancel();
-    setStatus({});
+    setStatus(QString());
 }
 
 // ---- Change-filename panel ------------------------------------------------
@@ -212,7 +218,7 @@ void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
 void TFormTFHRNFMENU::FileListBox1Click() {
     hidePreview();
     if (!change_->choose(FileListBox1->fileName())) {
-        setStatus("Empty new file name will have no operation");
+        setStatus(texts::kNoFileChosen);
         return;
     }
     // A picture is loaded off the window's thread, and the click goes on in
@@ -227,7 +233,7 @@ void TFormTFHRNFMENU::FileListBox1Click() {
 }
 
 void TFormTFHRNFMENU::askForNewName() {
-    setStatus("Enter new file name without extension, you have to avoid characters not applicable with Windows.");
+    setStatus(texts::kEnterNewName);
     change_->askForNewName();
 }
 
@@ -272,12 +278,12 @@ void TFormTFHRNFMENU::cancelPreview() {
 }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
-    switch (change_->commitName(batches_->dialog())) {
+    switch (change_->commitName(messages_)) {
         case core::NameOutcome::ExtensionAppended:
-            setStatus("Press CONFIRM to rename");
+            setStatus(texts::kPressConfirm);
             break;
         case core::NameOutcome::ExtensionChanged:
-            setStatus("Press CANCEL to drop or CONFIRM at your risk");
+            setStatus(texts::kNewExtension);
             break;
         case core::NameOutcome::NameEmpty:
         case core::NameOutcome::ExtensionKept:
@@ -285,18 +291,28 @@ void TFormTFHRNFMENU::MaskEdit2Exit() {
     }
 }
 
+// The rename runs off the window's thread on the file and name the panel
+// holds; the panel closes once it is done.
 void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
-    const core::RenameReport report = change_->confirm(folder_, services());
+    startRename(
+        [rename = change_->rename()](core::Services services, core::DirectoryListing& listing) mutable {
+            return core::ConfirmRename(services, rename, listing);
+        },
+        &TFormTFHRNFMENU::fileRenamed);
+}
+
+void TFormTFHRNFMENU::fileRenamed(const core::RenameReport& report) {
+    change_->renamed();
     cancelPreview();
     checkReread(report);
     // A name that may not have reached the volume is no rename done.
-    setStatus(report.failed == 0 && report.flushed.ok() ? "Rename file done" : "Rename file failed");
+    setStatus(report.failed == 0 && report.flushed.ok() ? texts::kRenameDone : texts::kRenameFailed);
 }
 
 void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {
     change_->cancel();
     cancelPreview();
-    setStatus({});
+    setStatus(QString());
 }
 
 }  // namespace ui

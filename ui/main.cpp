@@ -31,14 +31,16 @@ int main(int argc, char* argv[]) {
     auto window = std::make_unique<ui::TFormTFHRNFMENU>(ui::SystemEnvironment(dialogs));
     window->show();
     const int status = QApplication::exec();
-    // The event loop ends only once no batch runs, so nothing is left to
-    // write. On Wayland the process ends here, with the window still up:
+    // A job may still wait for a volume that answers slowly or never (a
+    // batch that END gave a moment to finish the file in hand, a directory
+    // read that Esc or END dropped): the program does not wait for it. On
+    // Wayland the process ends here too, with the window still up:
     // taking the window down races with Qt's Wayland event thread over the
     // window's last frame callback (seen as an abort in wl_proxy_unref once
     // in a few hundred ENDs), and the application's destructor waits for
     // that thread, which may be blocked reading from the compositor for good.
     // The compositor takes the window away when the connection closes.
-    if (QApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (!window->settled() || QApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

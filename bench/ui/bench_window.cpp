@@ -109,6 +109,7 @@ public:
           files_(Find<ui::FileList>("FileListBox1")),
           fileListPaints_(*files_.viewport()) {
         form_.show();
+        waitForJob();  // the start directory's read
         QCoreApplication::processEvents();
     }
 
@@ -117,6 +118,7 @@ public:
     void moveTo(const std::string& directory) {
         const int before = fileListPaints_.paints();
         directories_.setDirectory(directory);
+        waitForJob();
         fileListPaints_.waitForPaint(before);
     }
 
@@ -132,16 +134,21 @@ public:
     // painted the re-read list.
     void startRename() {
         const int before = fileListPaints_.paints();
-        QEventLoop ended;
-        QObject::connect(&form_, &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
         Find<QAbstractButton>("ButtonSTARTRENAME").click();
-        if (form_.batchRunning()) ended.exec();
+        waitForJob();
         fileListPaints_.waitForPaint(before);
     }
 
     std::size_t listed() const { return static_cast<std::size_t>(files_.model()->rowCount()); }
 
 private:
+    // Runs the event loop until the window waits for no job on the volume.
+    void waitForJob() {
+        QEventLoop ended;
+        QObject::connect(&form_, &ui::TFormTFHRNFMENU::jobEnded, &ended, &QEventLoop::quit);
+        if (form_.jobRunning()) ended.exec();
+    }
+
     template <class Control>
     Control& Find(const char* name) {
         auto* control = form_.findChild<Control*>(name);

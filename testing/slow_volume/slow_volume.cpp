@@ -88,9 +88,12 @@ SlowVolume::SlowVolume(const std::string& parent, const SlowVolumeOptions& optio
         problem_ = "cannot make the directories of the slow volume below " + parent;
         return;
     }
-    std::vector<std::string> argv = {SLOW_VOLUME_DAEMON, backing_, mountPoint_,
+    std::vector<std::string> argv = {SLOW_VOLUME_DAEMON,
+                                     backing_,
+                                     mountPoint_,
                                      "--delay-us=" + std::to_string(options.delay.count()),
-                                     "--read-bytes-per-second=" + std::to_string(options.readBytesPerSecond)};
+                                     "--read-bytes-per-second=" + std::to_string(options.readBytesPerSecond),
+                                     "--slowed-delay-us=" + std::to_string(options.slowedDelay.count())};
     if (options.refuseNoReplace) argv.push_back("--refuse-no-replace");
     daemon_ = Spawn(argv, logFile_);
     if (daemon_ < 0) {
@@ -123,8 +126,21 @@ bool SlowVolume::waitForMount() {
     }
 }
 
+void SlowVolume::freeze() {
+    if (daemon_ > 0 && ::kill(daemon_, SIGSTOP) == 0) frozen_ = true;
+}
+
+void SlowVolume::slowDown() {
+    if (daemon_ > 0) ::kill(daemon_, SIGUSR1);
+}
+
+void SlowVolume::thaw() {
+    if (frozen_ && ::kill(daemon_, SIGCONT) == 0) frozen_ = false;
+}
+
 void SlowVolume::unmount() noexcept {
     if (daemon_ <= 0) return;
+    thaw();
     if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir("/");
     // A program that has just ended may still hold the volume for a moment:
     // try a few times, then detach it lazily.

@@ -20,6 +20,8 @@ struct SlowVolumeOptions {
     // The no-replace rename flag is refused with EINVAL, as NFS does, so a
     // program renames there by a hard link and an unlink.
     bool refuseNoReplace = false;
+    // The delay of each metadata call after slowDown().
+    std::chrono::microseconds slowedDelay{0};
 };
 
 // Mounted below `parent` while the object lives: the backing directory and
@@ -45,6 +47,13 @@ public:
     // finds here is what is on the volume.
     const std::string& backing() const { return backing_; }
 
+    // Stops the daemon: every call on the volume then waits, as on a share
+    // whose server has gone, until thaw() (or the object goes).
+    void freeze();
+    void thaw();
+    // From now on every metadata call waits the options' slowedDelay.
+    void slowDown();
+
 private:
     bool waitForMount();
     void unmount() noexcept;
@@ -55,6 +64,7 @@ private:
     std::string unavailable_;
     std::string problem_;
     pid_t daemon_ = -1;
+    bool frozen_ = false;
 };
 
 }  // namespace test

@@ -5,7 +5,9 @@
 // rename by a hard link and an unlink there.
 //
 //   slow_volume_daemon BACKING MOUNT_POINT [--delay-us=N] [--read-bytes-per-second=N]
-//                      [--refuse-no-replace]
+//                      [--refuse-no-replace] [--slowed-delay-us=N]
+//
+// SIGUSR1 makes every metadata call from then on wait the slowed delay.
 //
 // It runs in the foreground until the volume is unmounted (or it gets
 // SIGTERM, SIGINT or SIGHUP, when it unmounts the volume itself). Every
@@ -25,8 +27,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +41,8 @@ namespace {
 
 struct Settings {
     int backing = -1;                           // the mirrored directory
-    std::chrono::microseconds delay{0};         // added to each metadata call
+    std::atomic<long long> delayUs{0};          // added to each metadata call
+    long long slowedDelayUs = 0;                // the delay after SIGUSR1
     unsigned long long readBytesPerSecond = 0;  // 0: reads as fast as the disk
     bool refuseNoReplace = false;
 };
@@ -48,8 +53,11 @@ Settings settings;
 const char* Relative(const char* path) { return path[1] == '\0' ? "." : path + 1; }
 
 void Wait() {
-    if (settings.delay.count() > 0) std::this_thread::sleep_for(settings.delay);
+    const long long delay = settings.delayUs.load();
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::microseconds(delay));
 }
+
+void SlowDown(int) { settings.delayUs.store(settings.slowedDelayUs); }
 
 // 0, or the negated errno of a call that failed, as FUSE wants it.
 int Outcome(int result) { return result < 0 ? -errno : 0; }
@@ -256,7 +264,7 @@ const char* ValueOf(const char* argument, const char* option) {
 int Usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s BACKING MOUNT_POINT [--delay-us=N] [--read-bytes-per-second=N] "
-                 "[--refuse-no-replace]\n",
+                 "[--refuse-no-replace] [--slowed-delay-us=N]\n",
                  program);
     return 2;
 }
@@ -267,7 +275,9 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage(argv[0]);
     for (int i = 3; i < argc; ++i) {
         if (const char* value = ValueOf(argv[i], "--delay-us"))
-            settings.delay = std::chrono::microseconds(std::strtoll(value, nullptr, 10));
+            settings.delayUs.store(std::strtoll(value, nullptr, 10));
+        else if (const char* slowed = ValueOf(argv[i], "--slowed-delay-us"))
+            settings.slowedDelayUs = std::strtoll(slowed, nullptr, 10);
         else if (const char* rate = ValueOf(argv[i], "--read-bytes-per-second"))
             settings.readBytesPerSecond = std::strtoull(rate, nullptr, 10);
         else if (std::strcmp(argv[i], "--refuse-no-replace") == 0)
@@ -275,6 +285,7 @@ int main(int argc, char** argv) {
         else
             return Usage(argv[0]);
     }
+    std::signal(SIGUSR1, SlowDown);
     settings.backing = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (settings.backing < 0) {
         std::fprintf(stderr, "cannot open %s: %s\n", argv[1], std::strerror(errno));

@@ -122,6 +122,7 @@ void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* re
     form_->show();
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    waitForJob();  // the start directory's read
 }
 
 void FormTest::saveScreenshot(const char* name) {
@@ -156,7 +157,7 @@ void FormTest::click(const char* name) {
     QWidget* target = control(name);
     ASSERT_TRUE(target->isVisible()) << name << " is not there to be clicked";
     QTest::mouseClick(target, Qt::LeftButton);
-    waitForBatch();
+    waitForJob();
     waitForPreview();
 }
 
@@ -175,14 +176,14 @@ void FormTest::pressKey(int key) {
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, static_cast<Qt::Key>(key));
-    waitForBatch();
+    waitForJob();
     waitForPreview();
 }
 
-void FormTest::waitForBatch() {
-    if (!form_->batchRunning()) return;
+void FormTest::waitForJob() {
+    if (!form_->jobRunning()) return;
     QEventLoop ended;
-    QObject::connect(form_.get(), &ui::TFormTFHRNFMENU::batchEnded, &ended, &QEventLoop::quit);
+    QObject::connect(form_.get(), &ui::TFormTFHRNFMENU::jobEnded, &ended, &QEventLoop::quit);
     ended.exec();
 }
 
@@ -199,6 +200,7 @@ void FormTest::openDirectory(const std::string& path) {
         if (list->entryPath(row) != path) continue;
         list->scrollToItem(list->item(row));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        waitForJob();
         return;
     }
     ADD_FAILURE() << "the directory list offers no " << path;
@@ -208,6 +210,7 @@ void FormTest::chooseDrive(int index) {
     auto* chooser = control<ui::DriveChooser>("DriveComboBox1");
     chooser->setCurrentIndex(index);
     emit chooser->activated(index);
+    waitForJob();
 }
 
 void FormTest::clickFile(const std::string& name) {

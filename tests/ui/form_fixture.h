@@ -93,7 +93,7 @@ public:
     QString text(const char* name) const;  // of a field
     QString focusName() const;
 
-    // What a user does, by mouse and keyboard; each waits for a batch it
+    // What a user does, by mouse and keyboard; each waits for a job it
     // started to end, and for a preview it asked for to be shown or reported.
     void click(const char* name);
     void type(const char* name, const QString& text);  // into the field, which has the focus
@@ -108,8 +108,8 @@ public:
     static std::string currentDirectory();
     std::vector<QString> listedFiles() const;
 
-    // Runs the event loop until no batch runs.
-    void waitForBatch();
+    // Runs the event loop until the window waits for no job.
+    void waitForJob();
     // Runs the event loop until no preview is being loaded.
     void waitForPreview();
 

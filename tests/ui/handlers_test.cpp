@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -701,6 +703,12 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return begun_.contains(path); });
     }
+    // Waits until the load of `path` has ended, and its outcome is on its
+    // way to the window.
+    void waitUntilEnded(const std::string& path) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ended_.contains(path); });
+    }
     bool ranOnTheWindowsThread() {
         const std::lock_guard lock(mutex_);
         return ranOnTheWindowsThread_;
@@ -716,7 +724,13 @@ public:
             else
                 changed_.wait(lock, [&] { return !held_.contains(path); });
         }
-        return preview::Load(path, std::move(stop), standIn);
+        preview::Picture picture = preview::Load(path, std::move(stop), standIn);
+        {
+            const std::lock_guard lock(mutex_);
+            ended_.insert(path);
+        }
+        changed_.notify_all();
+        return picture;
     }
 
 private:
@@ -724,6 +738,7 @@ private:
     std::condition_variable changed_;
     std::set<std::string> held_;
     std::set<std::string> begun_;
+    std::set<std::string> ended_;
     bool ranOnTheWindowsThread_ = false;
 };
 
@@ -813,6 +828,46 @@ TEST_F(SlowPreviews, APreviewStillLoadingWhenThePanelClosesIsNeverShown) {
         EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0002.JPG");
     }
 }
+
+// FILE HEADER, AMEND HEADER or a change of directory while a picture loads:
+// the picture, once loaded, is not shown, and the focus stays where the
+// step put it.
+struct LeaveCase {
+    const char* what;
+    Steps leave;
+    const char* focus;
+};
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.what; }
+
+class PreviewLeft : public SlowPreviews, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PreviewLeft, NeverAppearsAndNeverTakesTheFocus) {
+    PreviewShows shows(*this);
+    loads->hold(pics + "/IMG_0001.JPG");
+    clickFileAndGoOn("IMG_0001.JPG");
+    loads->waitUntilBegun(pics + "/IMG_0001.JPG");
+    GetParam().leave(*this);
+    loads->release();
+    loads->waitUntilEnded(pics + "/IMG_0001.JPG");
+    QTest::qWait(50);  // the loaded picture's way back to the window
+
+    EXPECT_TRUE(shows.files.empty());
+    EXPECT_FALSE(shown("Image3"));
+    EXPECT_FALSE(form().previewPending());
+    EXPECT_EQ(focusName(), GetParam().focus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PreviewLeft,
+    ::testing::Values(LeaveCase{"FileHeader", [](FormTest& t) { t.click("ButtonFILEHEADER"); }, "MaskEdit1"},
+                      LeaveCase{"AmendHeader", [](FormTest& t) { t.click("ButtonAMENDHEADER"); }, "MaskEdit3"},
+                      LeaveCase{"DirectoryChange",
+                                [](FormTest& t) {
+                                    t.control("DirectoryListBox1")->setFocus();
+                                    t.openDirectory(t.volumeA());
+                                },
+                                "DirectoryListBox1"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // ---- Names that are not UTF-8 ----------------------------------------------------
 
@@ -1314,7 +1369,7 @@ protected:
     void runWhileTheDialogIsUp(const Steps& meanwhile) {
         dialogs.whileShown = [&, done = false](const ShownDialog&) mutable {
             if (std::exchange(done, true)) return;
-            ASSERT_TRUE(form().batchRunning());
+            ASSERT_TRUE(form().jobRunning());
             meanwhile(*this);
         };
         click("ButtonSTARTRENAME");
@@ -1391,6 +1446,94 @@ TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond)
 }
 
 // ---- Long paths ----------------------------------------------------------------------
+
+// A start directory that cannot be read lists nothing, and no batch is
+// offered on it.
+struct StartCase {
+    const char* what;
+    std::function<std::string(FormTest&, test::FaultyFileSystem&)> prepare;  // gives the start directory
+};
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.what; }
+
+class UnreadableStart : public FormTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(UnreadableStart, OffersNeitherBatch) {
+    test::FaultyFileSystem fs;
+    const std::string start = GetParam().prepare(*this, fs);
+    openForm(start, nullptr, &fs);
+
+    ExpectNoBatchOffered(*this);
+    EXPECT_TRUE(dialogs.shown.empty());  // the first directory change tells of it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableStart,
+    ::testing::Values(StartCase{"Gone", [](FormTest& t, test::FaultyFileSystem&) { return t.volumeA() + "/gone"; }},
+                      StartCase{"CardPulledOut",
+                                [](FormTest& t, test::FaultyFileSystem& fs) {
+                                    t.makeFiles(t.volumeA() + "/pics", {"IMG_0001.JPG"});
+                                    fs.fail(test::FaultyFileSystem::Call::ListDirectory, "/pics", EIO);
+                                    return t.volumeA() + "/pics";
+                                }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Going back into the header field and committing it again offers START
+// RENAME again, with the focus on it, whether the header changed or not.
+TEST_F(FormTest, CommittingTheHeaderAgainFocusesStartRenameAgain) {
+    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG"});
+    openForm(volumeA() + "/pics");
+    CommitHeader(*this);
+    ASSERT_EQ(focusName(), "ButtonSTARTRENAME");
+    for (const char* more : {"", "x"}) {
+        SCOPED_TRACE(more);
+        control("MaskEdit1")->setFocus();
+        type("MaskEdit1", more);
+        pressKey(Qt::Key_Return);
+        EXPECT_EQ(focusName(), "ButtonSTARTRENAME");
+        EXPECT_EQ(status(), "Press START RENAME to start renaming");
+    }
+    EXPECT_EQ(headerPanel().header(), text("MaskEdit1").toStdString());
+}
+
+// A message box shown while a batch runs takes the user's keys and clicks,
+// though the window does not.
+TEST_F(FormTest, AMessageDuringABatchTakesKeysAndClicks) {
+    const std::string dir = volumeA() + "/files";
+    makeFiles(dir, {"a.txt", "b.txt", "H_a.txt", "H_b.txt"});
+    ui::ModalDialogs real;
+    openForm(dir, &real);
+    OpenHeader(*this);
+    type("MaskEdit1", "H_");
+    pressKey(Qt::Key_Return);
+    // Each box is answered once, by a key for the first and a click on OK
+    // for the second; a box still up a second later did not take them.
+    int answered = 0, closedByForce = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&, tries = 0, seen = QString()]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        if (box->text() != seen) {
+            seen = box->text();
+            tries = 0;
+        }
+        if (tries == 0) {
+            if (answered++ == 0)
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                QTest::mouseClick(static_cast<QWidget*>(box->button(QMessageBox::Ok)), Qt::LeftButton);
+        } else if (tries == 20) {
+            ++closedByForce;
+            box->done(QMessageBox::Ok);
+        }
+        ++tries;
+    });
+    answer.start(50);
+    click("ButtonSTARTRENAME");
+
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(closedByForce, 0);
+    EXPECT_EQ(status(), "Adding file header done");
+}
 
 TEST_F(FormTest, LongPathsShowTheirEndWithTheWholePathAsToolTip) {
     const std::string dir = volumeA() + "/pictures_of_the_long_summer_holiday_by_the_sea_in_the_south";

@@ -11,6 +11,7 @@
 #include "ui/platform/status_line.h"
 #include "ui/platform/stop_signals.h"
 #include "ui/platform/volumes.h"
+#include "ui/texts.h"
 
 namespace ui {
 namespace {
@@ -26,10 +27,10 @@ TEST(DisplayText, DecodesUtf8AndShowsEveryStrayByteAsOneReplacement) {
     EXPECT_EQ(DisplayText("\xF0\x9F\x93\xB7"), QString::fromUtf8("\xF0\x9F\x93\xB7"));  // beyond 16 bits
 }
 
-TEST(ProgressText, GroupsThousandsWithCommasWhateverTheLocale) {
-    EXPECT_EQ(ProgressText(1200, 20000), "Renaming 1,200 of 20,000 ...");
-    EXPECT_EQ(ProgressText(7, 999), "Renaming 7 of 999 ...");
-    EXPECT_EQ(ProgressText(1000, 1234567), "Renaming 1,000 of 1,234,567 ...");
+TEST(RenamingText, GroupsThousandsWithCommasWhateverTheLocale) {
+    EXPECT_EQ(texts::Renaming(1200, 20000), "Renaming 1,200 of 20,000 ...");
+    EXPECT_EQ(texts::Renaming(7, 999), "Renaming 7 of 999 ...");
+    EXPECT_EQ(texts::Renaming(1000, 1234567), "Renaming 1,000 of 1,234,567 ...");
 }
 
 struct EditCase {

@@ -1,6 +1,5 @@
 #include "ui/panels/change_panel.h"
 
-#include "ui/folder.h"
 #include "ui/panels/panel_focus.h"
 #include "ui/platform/entry_field.h"
 #include "ui/platform/push_button.h"
@@ -40,12 +39,7 @@ core::NameOutcome ChangePanel::commitName(core::MessageDialog& dialog) {
     return outcome;
 }
 
-core::RenameReport ChangePanel::confirm(Folder& folder, core::Services services) {
-    const core::RenameReport report =
-        folder.run([&](core::DirectoryListing& listing) { return core::ConfirmRename(services, shared_, listing); });
-    enter(State::Closed);
-    return report;
-}
+void ChangePanel::renamed() { cancel(); }
 
 void ChangePanel::cancel() {
     enter(State::Closed);

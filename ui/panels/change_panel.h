@@ -15,7 +15,6 @@
 namespace ui {
 
 class EntryField;
-class Folder;
 class PushButton;
 class ReadOnlyField;
 
@@ -52,8 +51,8 @@ public:
     // Leaving the new-name field: the name is judged (its dialogs through
     // `dialog`); any name but an empty one offers CONFIRM.
     core::NameOutcome commitName(core::MessageDialog& dialog);
-    // CONFIRM: the file is renamed in `folder`, and the panel closes.
-    [[nodiscard]] core::RenameReport confirm(Folder& folder, core::Services services);
+    // The file has been renamed (CONFIRM): the panel closes and forgets it.
+    void renamed();
     // CANCEL: the panel closes and drops the rename.
     void cancel();
 

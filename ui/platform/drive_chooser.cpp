@@ -4,8 +4,7 @@
 
 namespace ui {
 
-DriveChooser::DriveChooser(QWidget* parent, Folder& folder, std::function<std::vector<Volume>()> rediscover)
-    : QComboBox(parent), folder_(folder), rediscover_(std::move(rediscover)) {
+DriveChooser::DriveChooser(QWidget* parent, Folder& folder) : QComboBox(parent), folder_(folder) {
     fill();
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) emit changed();
@@ -15,6 +14,7 @@ DriveChooser::DriveChooser(QWidget* parent, Folder& folder, std::function<std::v
 void DriveChooser::fill() {
     const QSignalBlocker quiet(this);
     clear();
+    shown_ = folder_.volumes();
     for (const Volume& volume : folder_.volumes()) addItem(DisplayText(VolumeCaption(volume)));
     showFolder();
 }
@@ -25,11 +25,12 @@ void DriveChooser::showFolder() {
     setCurrentIndex(volume ? static_cast<int>(*volume) : -1);
 }
 
+void DriveChooser::showVolumes() {
+    if (shown_ != folder_.volumes()) fill();
+}
+
 void DriveChooser::showPopup() {
-    if (rediscover_) {
-        folder_.replaceVolumes(rediscover_());
-        fill();
-    }
+    emit opening();
     QComboBox::showPopup();
 }
 

@@ -3,7 +3,7 @@
 // mount point and label, the folder's own chosen.
 
 #include <QComboBox>
-#include <functional>
+#include <vector>
 
 #include "ui/folder.h"
 
@@ -12,12 +12,12 @@ namespace ui {
 class DriveChooser : public QComboBox {
     Q_OBJECT
 public:
-    // `rediscover`, when given, is asked for the volumes again each time the
-    // list opens, so that a card put in after the start is offered.
-    DriveChooser(QWidget* parent, Folder& folder, std::function<std::vector<Volume>()> rediscover);
+    DriveChooser(QWidget* parent, Folder& folder);
 
     // Shows the volume the folder is on, without raising `changed`.
     void showFolder();
+    // Shows the folder's volumes afresh, when they have changed.
+    void showVolumes();
     // Index of the chosen volume in Folder::volumes(), or -1.
     int drive() const { return currentIndex(); }
 
@@ -26,12 +26,15 @@ public:
 signals:
     // The user chose a volume.
     void changed();
+    // The list opens: the volumes may be asked for again, so that a card put
+    // in after the start is offered.
+    void opening();
 
 private:
     void fill();
 
     Folder& folder_;
-    std::function<std::vector<Volume>()> rediscover_;
+    std::vector<Volume> shown_;
 };
 
 }  // namespace ui

@@ -1,15 +1,9 @@
 #include "ui/platform/status_line.h"
 
-#include <string>
+#include "ui/texts.h"
 
 namespace ui {
 namespace {
-
-QString Grouped(std::size_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-    return QString::fromStdString(digits);
-}
 
 std::chrono::milliseconds SteadyNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
@@ -30,10 +24,6 @@ void StatusLine::setStatus(const QString& text) {
     repaint();
 }
 
-QString ProgressText(std::size_t done, std::size_t total) {
-    return QStringLiteral("Renaming %1 of %2 ...").arg(Grouped(done), Grouped(total));
-}
-
 StatusProgress::StatusProgress(StatusLine& line, Clock clock)
     : line_(line), clock_(clock ? std::move(clock) : Clock(SteadyNow)) {}
 
@@ -44,7 +34,7 @@ void StatusProgress::advanced(std::size_t done, std::size_t total) {
     if (lastShown_ && now - *lastShown_ < kInterval) return;
     lastShown_ = now;
     // Called on the batch's thread, the line is set on its own.
-    QMetaObject::invokeMethod(&line_, [&line = line_, text = ProgressText(done, total)] { line.setStatus(text); });
+    QMetaObject::invokeMethod(&line_, [&line = line_, text = texts::Renaming(done, total)] { line.setStatus(text); });
 }
 
 }  // namespace ui

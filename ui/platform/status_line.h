@@ -22,10 +22,6 @@ public:
     void setStatus(const QString& text);
 };
 
-// "Renaming 1,200 of 20,000 ...": thousands grouped with ",", whatever the
-// locale.
-QString ProgressText(std::size_t done, std::size_t total);
-
 // Tells in the status line how far a batch has come, from whichever thread
 // the batch runs on: once it has run for half a second the line shows the
 // count, then at most ten times a second, so that short batches show nothing

@@ -130,8 +130,13 @@ std::vector<Volume> DiscoverVolumes() {
     std::map<std::string, std::string> sourceOf;
     for (const MountEntry& mount : mounts) sourceOf[mount.mountPoint] = mount.source;
     for (Volume& volume : volumes) {
+        // Only a device path names a device: a source such as "tmpfs" or a
+        // FUSE daemon's name would be looked up in the current directory,
+        // which may lie on a slow volume.
+        const std::string& source = sourceOf[volume.mountPoint];
+        if (!source.starts_with("/dev/")) continue;
         std::error_code error;
-        const auto device = std::filesystem::canonical(sourceOf[volume.mountPoint], error);
+        const auto device = std::filesystem::canonical(source, error);
         if (error) continue;
         if (auto found = labels.find(device.string()); found != labels.end()) volume.label = found->second;
     }
