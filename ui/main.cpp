@@ -33,14 +33,17 @@ int main(int argc, char* argv[]) {
     const int status = QApplication::exec();
     // A job may still wait for a volume that answers slowly or never (a
     // batch that END gave a moment to finish the file in hand, a directory
-    // read that Esc or END dropped): the program does not wait for it. On
-    // Wayland the process ends here too, with the window still up:
-    // taking the window down races with Qt's Wayland event thread over the
-    // window's last frame callback (seen as an abort in wl_proxy_unref once
-    // in a few hundred ENDs), and the application's destructor waits for
-    // that thread, which may be blocked reading from the compositor for good.
-    // The compositor takes the window away when the connection closes.
-    if (!window->settled() || QApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // read that Esc or END dropped), and a preview may still be read from a
+    // card: the program waits for neither, and ends before the process's
+    // own teardown could run under their feet. On Wayland the process ends
+    // here too, with the window still up: taking the window down races with
+    // Qt's Wayland event thread over the window's last frame callback (seen
+    // as an abort in wl_proxy_unref once in a few hundred ENDs), and the
+    // application's destructor waits for that thread, which may be blocked
+    // reading from the compositor for good. The compositor takes the window
+    // away when the connection closes.
+    if (!window->settled() || window->previewPending() ||
+        QApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
