@@ -32,7 +32,8 @@ struct Services {
     std::stop_token stop = {};
 };
 
-// What an operation that renames did, for the status line.
+// What an operation that renames did, for the status line. Its readers ask
+// it the questions below rather than its fields.
 struct RenameReport {
     std::size_t renamed = 0;  // files that got their new name
     std::size_t failed = 0;   // files that kept their name, each with its dialog
@@ -43,6 +44,15 @@ struct RenameReport {
     Result reread;   // the re-read of the list at the end
 
     bool stopped() const { return !stoppedBy.ok(); }
+    // Whether the list holds the names as the operation left them.
+    bool relisted() const { return reread.ok(); }
+    // Whether every file the operation took on has its new name, and the
+    // names reached the volume: what a single rename needs to be done.
+    bool allWritten() const { return failed == 0 && flushed.ok(); }
+    // Whether a batch ran through: nothing stopped it, its new names reached
+    // the volume and the list was re-read. Files that failed on their own,
+    // each with its dialog, leave it run through.
+    bool ranThrough() const { return !stopped() && flushed.ok() && relisted(); }
 };
 
 struct DirectoryListing {

@@ -33,7 +33,7 @@ core::Result Folder::apply(FolderRead read) {
 
 void Folder::apply(FolderRenamed renamed) {
     core::DirectoryListing listing{listing_.Directory, std::move(renamed.names), listing_.Handle};
-    replace(std::move(listing), renamed.report.reread.ok());
+    replace(std::move(listing), renamed.report.relisted());
 }
 
 void Folder::replace(core::DirectoryListing listing, bool listed) {

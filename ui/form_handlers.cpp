@@ -33,14 +33,6 @@ QWidget* NextTabStop(QWidget& from, const QWidget& window) {
     return nullptr;
 }
 
-// A batch run that did not go through: a cause that every file shared
-// or a request stopped it, its new names could not be flushed to the volume,
-// or its directory could no longer be read at its end. Per-file
-// failures alone, each with its dialog, leave the run done.
-bool CutShort(const core::RenameReport& report) {
-    return report.stopped() || !report.flushed.ok() || !report.reread.ok();
-}
-
 }  // namespace
 
 // ---- Directory selection --------------------------------------------------
@@ -111,7 +103,7 @@ void TFormTFHRNFMENU::reportUnreadableDirectory(std::string_view directory, core
 // After an operation that renamed listed files: a listing that could not be
 // re-read is reported, and withdraws the batches.
 void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
-    if (report.reread.ok()) return;
+    if (report.relisted()) return;
     offerBatchesOnlyIfListed();
     reportUnreadableDirectory(folder_.directory(), report.reread);
 }
@@ -146,7 +138,7 @@ void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
 void TFormTFHRNFMENU::headerRenamed(const core::RenameReport& report) {
     header_->close();
     checkReread(report);
-    setStatus(CutShort(report) ? texts::kHeaderStopped : texts::kHeaderDone);
+    setStatus(report.ranThrough() ? texts::kHeaderDone : texts::kHeaderStopped);
 }
 
 void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
@@ -199,12 +191,12 @@ void TFormTFHRNFMENU::wordReplaced(const core::RenameReport& report) {
     // reported once. Renaming files changed no sub-directory: the directory
     // list stays as it is.
     showFolderFields();
-    if (report.reread.ok())
+    if (report.relisted())
         applyGuard();
     else
         checkReread(report);
     if (folder_.listed()) amend_->offer(true);
-    setStatus(CutShort(report) ? texts::kReplaceStopped : texts::kReplaceDone);
+    setStatus(report.ranThrough() ? texts::kReplaceDone : texts::kReplaceStopped);
 }
 
 void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
@@ -306,7 +298,7 @@ void TFormTFHRNFMENU::fileRenamed(const core::RenameReport& report) {
     cancelPreview();
     checkReread(report);
     // A name that may not have reached the volume is no rename done.
-    setStatus(report.failed == 0 && report.flushed.ok() ? texts::kRenameDone : texts::kRenameFailed);
+    setStatus(report.allWritten() ? texts::kRenameDone : texts::kRenameFailed);
 }
 
 void TFormTFHRNFMENU::ButtonCANCELCHANGEClick() {
