@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "ui/preview/preview.h"
@@ -28,15 +27,22 @@ std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step 
 
 }  // namespace
 
-FileBuffer::FileBuffer(std::size_t size) : size_(size) {
-    if (size == 0) return;
+core::Outcome<FileBuffer> FileBuffer::Allocate(std::size_t size) {
+    FileBuffer buffer(size);
+    if (size == 0) return buffer;
     const bool huge = size >= kHugePage;
-    mapped_ = huge ? RoundUp(size, kHugePage) + kHugePage : size;  // room to align the huge pages
-    void* pages = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) throw std::bad_alloc();
-    mapping_ = static_cast<char*>(pages);
-    data_ = huge ? mapping_ + (RoundUp(std::uintptr_t(mapping_), kHugePage) - std::uintptr_t(mapping_)) : mapping_;
-    if (huge) ::madvise(data_, RoundUp(size, kHugePage), MADV_HUGEPAGE);  // a hint: small pages without it
+    const std::size_t mapped = huge ? RoundUp(size, kHugePage) + kHugePage : size;  // room to align the huge pages
+    void* pages = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return core::Result(ENOMEM);
+    buffer.mapping_ = static_cast<char*>(pages);
+    buffer.mapped_ = mapped;
+    char* data = buffer.mapping_;
+    if (huge) {
+        data += RoundUp(std::uintptr_t(data), kHugePage) - std::uintptr_t(data);
+        ::madvise(data, RoundUp(size, kHugePage), MADV_HUGEPAGE);  // a hint: small pages without it
+    }
+    buffer.data_ = data;
+    return buffer;
 }
 
 FileBuffer::FileBuffer(FileBuffer&& other) noexcept
@@ -89,7 +95,9 @@ core::Outcome<QByteArray> PictureFile::head(qsizetype count, const QByteArray& s
 }
 
 core::Outcome<FileBuffer> PictureFile::whole(const QByteArray& head, std::stop_token stop) const {
-    FileBuffer buffer{std::size_t(std::max(size_, qint64(head.size())))};
+    auto allocated = FileBuffer::Allocate(std::size_t(std::max(size_, qint64(head.size()))));
+    if (!allocated.ok()) return allocated.result();
+    FileBuffer buffer = std::move(allocated).value();
     if (!head.isEmpty()) std::memcpy(buffer.data(), head.constData(), std::size_t(head.size()));
     const auto got =
         readAt(buffer.data() + head.size(), buffer.size() - std::size_t(head.size()), head.size(), std::move(stop));

@@ -19,7 +19,8 @@ namespace preview {
 // into them, on a virtual machine many times more.
 class FileBuffer {
 public:
-    explicit FileBuffer(std::size_t size);  // std::bad_alloc when the memory cannot be had
+    // Room for `size` bytes; ENOMEM when the memory cannot be had.
+    static core::Outcome<FileBuffer> Allocate(std::size_t size);
     FileBuffer(FileBuffer&& other) noexcept;
     FileBuffer(const FileBuffer&) = delete;
     FileBuffer& operator=(const FileBuffer&) = delete;
@@ -33,6 +34,8 @@ public:
     QByteArray bytes() const { return QByteArray::fromRawData(data_, qsizetype(used_)); }
 
 private:
+    explicit FileBuffer(std::size_t size) : size_(size) {}
+
     char* mapping_ = nullptr;
     std::size_t mapped_ = 0;
     char* data_ = nullptr;

@@ -214,8 +214,9 @@ Picture FromFile(const std::string& path, Format format, std::stop_token stop, c
     return Decode(whole.value().bytes(), format);
 }
 
-// The outcome of `load`; a failure where it could not get the memory it
-// needed on the way, for one.
+// The outcome of `load`, where the libraries it calls throw: memory for
+// their bytes or picture that cannot be had is ENOMEM, any other a picture
+// they could not read.
 template <typename Load>
 Picture Guarded(Load load) {
     try {
