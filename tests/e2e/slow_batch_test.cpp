@@ -28,6 +28,7 @@
 #include "testing/e2e_support/window_manager_messages.h"
 #include "testing/slow_volume/slow_volume.h"
 #include "tests/e2e/pictures_fixture.h"
+#include "ui/texts.h"
 
 namespace e2e {
 namespace {
@@ -219,7 +220,7 @@ TEST_F(SlowBatch, WindowAnswersPingsWithin100msThroughout) {
     }
     // ...and between the readings of the status line while the listing is
     // read again, until the batch reports its end.
-    const auto done = [&] { return lastStatus_.find("Adding file header done") != std::string::npos; };
+    const auto done = [&] { return lastStatus_.find(ui::texts::kHeaderDone) != std::string::npos; };
     WaitUntil(
         [&] {
             lastStatus_ = status();
@@ -267,7 +268,7 @@ TEST_F(SlowBatch, EscStopsTheBatchAfterTheFileInHand) {
     program.key("Escape");
     const int atEsc = renamed();  // the key is with the program now
 
-    ASSERT_TRUE(waitForStatus("Adding file header stopped", 10s))
+    ASSERT_TRUE(waitForStatus(ui::texts::kHeaderStopped, 10s))
         << "the status line says \"" << lastStatus_ << "\", " << renamed() << " of " << kFiles << " files renamed";
     const int atStop = renamed();
     // The file in hand when the key came is finished; one more may have
@@ -331,13 +332,13 @@ TEST_F(SlowBatch, ClicksDuringTheBatchDoNothingAfterwards) {
     ASSERT_LT(renamed(), kFiles) << "the batch ended before the click";
 
     ASSERT_TRUE(waitForRenamed(kFiles));
-    EXPECT_TRUE(waitForStatus("Adding file header done", 10s)) << "the status line says \"" << lastStatus_ << "\"";
+    EXPECT_TRUE(waitForStatus(ui::texts::kHeaderDone, 10s)) << "the status line says \"" << lastStatus_ << "\"";
     // Input that was held back would be handled by now.
     ASSERT_TRUE(WindowManagerMessages(server_->display()).ping(program.window(), 5s)) << "the window does not answer";
     ASSERT_TRUE(program.waitForStillScreen());
     EXPECT_TRUE(IsPlain(program.grab(program.controlRect("ButtonCANCELCHANGE"))))
         << "the change panel opened after the batch";
-    EXPECT_NE(status().find("Adding file header done"), std::string::npos) << "the status line changed after the batch";
+    EXPECT_NE(status().find(ui::texts::kHeaderDone), std::string::npos) << "the status line changed after the batch";
     EXPECT_FALSE(program.dialogShown());
     EXPECT_EQ(damage(), "");
     program.screenshot("e2e-slow-batch-clicked");

@@ -28,6 +28,7 @@ namespace {
 
 using test::FormTest;
 using test::Message;
+namespace texts = ui::texts;
 
 class FatCard : public FormTest {
 protected:
@@ -63,7 +64,7 @@ TEST_F(FatCard, AHeaderRunRenamesEveryPictureAndKeepsItsBytes) {
     click("ButtonSTARTRENAME");
 
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(status(), "Adding file header done");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderDone));
     std::map<std::string, std::string> found;
     for (const std::string& name : test::EntriesOf(folder)) found[name] = test::ContentOf(folder + "/" + name);
     EXPECT_TRUE(found == expected) << "the pictures differ from what they were, or kept their names";
@@ -94,7 +95,7 @@ TEST_F(UnflushedNames, AHeaderRunSaysStopped) {
     click("ButtonSTARTRENAME");
     EXPECT_EQ(dialogs.shown, std::vector{Message(core::kNamesNotWritten.data())});
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}));
-    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderStopped));
 }
 
 TEST_F(UnflushedNames, ASingleRenameSaysFailed) {
@@ -104,7 +105,7 @@ TEST_F(UnflushedNames, ASingleRenameSaysFailed) {
     click("ButtonCONFIRMCHANGE");
     EXPECT_EQ(dialogs.shown, std::vector{Message(core::kNamesNotWritten.data())});
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0002.JPG", "beach.JPG"}));
-    EXPECT_EQ(status(), "Rename file failed");
+    EXPECT_EQ(status(), texts::Status(texts::kRenameFailed));
 }
 
 }  // namespace

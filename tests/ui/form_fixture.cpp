@@ -76,6 +76,8 @@ ShownDialog Message(const char* text) { return {ShownDialog::Kind::Message, QStr
 
 ShownDialog ErrorReport(const char* text) { return {ShownDialog::Kind::ErrorReport, QString::fromUtf8(text)}; }
 
+ShownDialog ErrorReport(const QString& text) { return {ShownDialog::Kind::ErrorReport, text}; }
+
 void RecordingDialogs::showMessage(QWidget&, const QString& text) {
     shown.push_back({ShownDialog::Kind::Message, text});
     if (whileShown) whileShown(shown.back());

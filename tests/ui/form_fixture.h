@@ -23,11 +23,15 @@
 #include "ui/panels/change_panel.h"
 #include "ui/panels/header_panel.h"
 #include "ui/platform/window_dialogs.h"
+#include "ui/texts.h"
 
 // Readable texts in the tests' failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace test {
+
+// The window's texts, as the tests expect them.
+namespace texts = ui::texts;
 
 // The one application of the window tests, made at the first call on the
 // design's screen, with the program's font.
@@ -42,6 +46,7 @@ struct ShownDialog {
 void PrintTo(const ShownDialog& dialog, std::ostream* out);
 ShownDialog Message(const char* text);
 ShownDialog ErrorReport(const char* text);
+ShownDialog ErrorReport(const QString& text);
 
 // Records every dialog; "closing" it is returning, after which the window
 // runs its activation just as after a real one.

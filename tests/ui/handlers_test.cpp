@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -27,6 +26,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "testing/jpeg_edits.h"
@@ -44,10 +44,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kOpening = "Please choose the drive and directory first.";
-constexpr const char* kEnterName =
-    "Enter new file name without extension, you have to avoid characters not applicable with Windows.";
-
 using Steps = std::function<void(FormTest&)>;
 
 // One state of a panel's state table, and how the user gets there.
@@ -56,7 +52,7 @@ struct StateCase {
     Steps steps;
     std::vector<const char*> visible;  // of the panel's controls, those that show
     const char* focus;                 // nullptr: left to the toolkit
-    const char* status;
+    std::string_view status;
 };
 
 void PrintTo(const StateCase& c, std::ostream* out) { *out << c.state; }
@@ -120,7 +116,7 @@ void ExpectState(FormTest& t, const StateCase& c, const std::vector<const char*>
     if (c.focus) {
         EXPECT_EQ(t.focusName(), c.focus);
     }
-    EXPECT_EQ(t.status(), QString::fromUtf8(c.status));
+    EXPECT_EQ(t.status(), texts::Status(c.status));
 }
 
 // Selects the whole field and types over it, as a user does after a click.
@@ -155,50 +151,51 @@ TEST_P(HeaderPanelStates, ShowTheirControlsFocusAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeaderPanelStates,
-    ::testing::Values(StateCase{"IdleAtStart", [](FormTest&) {}, {"ButtonFILEHEADER"}, "DirectoryListBox1", kOpening},
-                      StateCase{"EnteringAfterFileHeader",
-                                OpenHeader,
-                                {"ButtonCANCELHEADER", "MaskEdit1"},
-                                "MaskEdit1",
-                                "Please enter the Header"},
-                      StateCase{"ReadyAfterHeaderAndEnter",
-                                CommitHeader,
-                                {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
-                                "ButtonSTARTRENAME",
-                                "Press START RENAME to start renaming"},
-                      StateCase{"EnteringKeptByEmptyHeader",
-                                [](FormTest& t) {
-                                    OpenHeader(t);
-                                    t.pressKey(Qt::Key_Return);
-                                },
-                                {"ButtonCANCELHEADER", "MaskEdit1"},
-                                "ButtonCANCELHEADER",
-                                "Empty header will have no renaming process"},
-                      StateCase{"ReadyKeptWithEmptiedHeader",
-                                [](FormTest& t) {
-                                    CommitHeader(t);
-                                    Retype(t, "MaskEdit1", "");
-                                    t.pressKey(Qt::Key_Tab);
-                                },
-                                {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
-                                "ButtonSTARTRENAME",
-                                "Empty header will have no renaming process"},
-                      StateCase{"IdleAfterCancel",
-                                [](FormTest& t) {
-                                    CommitHeader(t);
-                                    t.click("ButtonCANCELHEADER");
-                                },
-                                {"ButtonFILEHEADER"},
-                                nullptr,
-                                ""},
-                      StateCase{"IdleAfterStartRename",
-                                [](FormTest& t) {
-                                    CommitHeader(t);
-                                    t.click("ButtonSTARTRENAME");
-                                },
-                                {"ButtonFILEHEADER"},
-                                nullptr,
-                                "Adding file header done"}),
+    ::testing::Values(
+        StateCase{"IdleAtStart", [](FormTest&) {}, {"ButtonFILEHEADER"}, "DirectoryListBox1", texts::kOpening},
+        StateCase{"EnteringAfterFileHeader",
+                  OpenHeader,
+                  {"ButtonCANCELHEADER", "MaskEdit1"},
+                  "MaskEdit1",
+                  texts::kEnterHeader},
+        StateCase{"ReadyAfterHeaderAndEnter",
+                  CommitHeader,
+                  {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
+                  "ButtonSTARTRENAME",
+                  texts::kPressStartRename},
+        StateCase{"EnteringKeptByEmptyHeader",
+                  [](FormTest& t) {
+                      OpenHeader(t);
+                      t.pressKey(Qt::Key_Return);
+                  },
+                  {"ButtonCANCELHEADER", "MaskEdit1"},
+                  "ButtonCANCELHEADER",
+                  texts::kEmptyHeader},
+        StateCase{"ReadyKeptWithEmptiedHeader",
+                  [](FormTest& t) {
+                      CommitHeader(t);
+                      Retype(t, "MaskEdit1", "");
+                      t.pressKey(Qt::Key_Tab);
+                  },
+                  {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
+                  "ButtonSTARTRENAME",
+                  texts::kEmptyHeader},
+        StateCase{"IdleAfterCancel",
+                  [](FormTest& t) {
+                      CommitHeader(t);
+                      t.click("ButtonCANCELHEADER");
+                  },
+                  {"ButtonFILEHEADER"},
+                  nullptr,
+                  ""},
+        StateCase{"IdleAfterStartRename",
+                  [](FormTest& t) {
+                      CommitHeader(t);
+                      t.click("ButtonSTARTRENAME");
+                  },
+                  {"ButtonFILEHEADER"},
+                  nullptr,
+                  texts::kHeaderDone}),
     [](const auto& info) { return std::string(info.param.state); });
 
 TEST_F(FormTest, HeaderRunPutsTheHeaderBeforeEveryNameAndShowsTheNewList) {
@@ -238,7 +235,7 @@ TEST_F(FormTest, GuardHidesTheBatchButtonsAmongProgramFilesAndShowsThemAmongPict
     openForm(volumeA());
 
     openDirectory(programs);
-    EXPECT_EQ(status(), "There are exe or com files in this directory and not suitable for renaming by group.");
+    EXPECT_EQ(status(), texts::Status(texts::kProgramFiles));
     EXPECT_FALSE(shown("ButtonFILEHEADER"));
     EXPECT_FALSE(shown("ButtonAMENDHEADER"));
     EXPECT_EQ(text("Edit1").toStdString(), programs);
@@ -246,7 +243,7 @@ TEST_F(FormTest, GuardHidesTheBatchButtonsAmongProgramFilesAndShowsThemAmongPict
 
     openDirectory(volumeA());  // up the path, then down into the pictures
     openDirectory(pics);
-    EXPECT_EQ(status(), "Press the FILE HEADER for adding to all files.");
+    EXPECT_EQ(status(), texts::Status(texts::kPressFileHeader));
     EXPECT_TRUE(shown("ButtonFILEHEADER"));
     EXPECT_TRUE(shown("ButtonAMENDHEADER"));
     EXPECT_EQ(text("Edit1").toStdString(), pics);
@@ -270,7 +267,7 @@ TEST_F(FormTest, ChoosingADriveEndsAskingForADirectoryWhateverTheGuardSaid) {
     makeFiles(volumeB(), {"setup.exe"});
     openForm(volumeA() + "/pics");
     chooseDrive(1);
-    EXPECT_EQ(status(), "Please choose directory");
+    EXPECT_EQ(status(), texts::Status(texts::kChooseDirectory));
     EXPECT_FALSE(shown("ButtonFILEHEADER"));
     EXPECT_FALSE(shown("ButtonAMENDHEADER"));
     EXPECT_EQ(text("Edit1").toStdString(), volumeB());
@@ -329,33 +326,33 @@ TEST_P(AmendPanelStates, ShowTheirControlsFocusAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AmendPanelStates,
-    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {"ButtonAMENDHEADER"}, nullptr, kOpening},
-                      StateCase{"FindingAfterAmendHeader", OpenAmend, kAmendOpen, "MaskEdit3", kOpening},
+    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {"ButtonAMENDHEADER"}, nullptr, texts::kOpening},
+                      StateCase{"FindingAfterAmendHeader", OpenAmend, kAmendOpen, "MaskEdit3", texts::kOpening},
                       StateCase{"FindingKeptByEmptyWord",
                                 [](FormTest& t) {
                                     OpenAmend(t);
                                     t.pressKey(Qt::Key_Return);
                                 },
-                                kAmendOpen, "ButtonCANCELAMENDHEAD", "Empty word will not be operated"},
+                                kAmendOpen, "ButtonCANCELAMENDHEAD", texts::kEmptyWord},
                       StateCase{"FindingKeptByMissingWord",
                                 [](FormTest& t) {
                                     OpenAmend(t);
                                     t.type("MaskEdit3", "IMG_0001");
                                     t.pressKey(Qt::Key_Return);
                                 },
-                                kAmendOpen, nullptr, kOpening},
+                                kAmendOpen, nullptr, texts::kOpening},
                       StateCase{"ReplacingAfterAWordInEveryName", FindMay01, With(kAmendOpen, {"MaskEdit4"}),
-                                "MaskEdit4", "Please enter the new word to replace"},
+                                "MaskEdit4", texts::kEnterNewWord},
                       StateCase{"ReadyAfterTheReplacement", ReplaceByJun02,
                                 With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), "ButtonSTARTAMENDHEAD",
-                                "Press START RENAME to start operation"},
+                                texts::kPressStartOperation},
                       StateCase{"ReadyKeptWhenTheNewWordIsMissing",
                                 [](FormTest& t) {
                                     ReplaceByJun02(t);
                                     Retype(t, "MaskEdit3", "zzz");
                                     t.pressKey(Qt::Key_Tab);
                                 },
-                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr, kOpening},
+                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr, texts::kOpening},
                       StateCase{"ClosedAfterCancel",
                                 [](FormTest& t) {
                                     ReplaceByJun02(t);
@@ -371,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 {"ButtonAMENDHEADER"},
                                 nullptr,
-                                "Replacing word for filename done"}),
+                                texts::kReplaceDone}),
     [](const auto& info) { return std::string(info.param.state); });
 
 TEST_F(FormTest, AmendRunReplacesTheWordAndRefillsTheDirectoryFields) {
@@ -388,7 +385,7 @@ TEST_F(FormTest, AmendRunReplacesTheWordAndRefillsTheDirectoryFields) {
     EXPECT_EQ(listedFiles(), (std::vector<QString>{"Jun02_IMG_0001.JPG", "Jun02_IMG_0002.JPG"}));
     EXPECT_EQ(text("Edit1").toStdString(), pics);  // the change handler ran in full
     EXPECT_EQ(text("Edit2"), "2");
-    EXPECT_EQ(status(), "Replacing word for filename done");
+    EXPECT_EQ(status(), texts::Status(texts::kReplaceDone));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(amendPanel().findWord(), "May01");  // kept after a run
     EXPECT_EQ(amendPanel().replaceWord(), "Jun02");
@@ -403,7 +400,7 @@ TEST_F(FormTest, AmendShowsItsButtonEvenWhenTheResultIsGuarded) {
     EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.exe.txt", "b.exe.txt"}));
     EXPECT_FALSE(shown("ButtonFILEHEADER"));
     EXPECT_TRUE(shown("ButtonAMENDHEADER"));
-    EXPECT_EQ(status(), "Replacing word for filename done");
+    EXPECT_EQ(status(), texts::Status(texts::kReplaceDone));
 }
 
 TEST_F(FormTest, AmendMissingWordIsReportedWhereverTheNameStands) {
@@ -414,8 +411,7 @@ TEST_F(FormTest, AmendMissingWordIsReportedWhereverTheNameStands) {
         openForm(dir);
         dialogs.shown.clear();
         FindMay01(*this);
-        EXPECT_EQ(dialogs.shown,
-                  std::vector{Message("The word cannot be found in one or more file names of this directory")});
+        EXPECT_EQ(dialogs.shown, std::vector{Message(texts::kWordMissing.data())});
         EXPECT_FALSE(shown("MaskEdit4"));
         EXPECT_EQ(amendPanel().findWord(), "May01");
     }
@@ -442,7 +438,7 @@ TEST_F(FormTest, AmendInAnEmptyDirectoryAcceptsAnyWordAndRenamesNothing) {
     EXPECT_TRUE(dialogs.shown.empty());
     click("ButtonSTARTAMENDHEAD");
     EXPECT_TRUE(entriesIn(empty).empty());
-    EXPECT_EQ(status(), "Replacing word for filename done");
+    EXPECT_EQ(status(), texts::Status(texts::kReplaceDone));
 }
 
 TEST_F(FormTest, AmendCancelForgetsBothWordsButTheFieldsKeepThem) {
@@ -481,28 +477,29 @@ TEST_P(ChangePanelStates, ShowTheirControlsFocusAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChangePanelStates,
-    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {}, nullptr, kOpening},
-                      StateCase{"EditingAfterAClickOnAPicture", ClickPicture, kEditing, "MaskEdit2", kEnterName},
+    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {}, nullptr, texts::kOpening},
+                      StateCase{"EditingAfterAClickOnAPicture", ClickPicture, kEditing, "MaskEdit2",
+                                texts::kEnterNewName},
                       StateCase{"EditingWithoutPreviewForOtherFiles",
                                 [](FormTest& t) { t.clickFile("notes.txt"); },
                                 {"GroupBox2", "MaskEdit2", "ButtonCANCELCHANGE"},
                                 "MaskEdit2",
-                                kEnterName},
+                                texts::kEnterNewName},
                       StateCase{"EditingKeptByAnEmptyName",
                                 [](FormTest& t) {
                                     ClickPicture(t);
                                     t.pressKey(Qt::Key_Delete);  // the pre-filled path is selected
                                     t.pressKey(Qt::Key_Return);
                                 },
-                                kEditing, "ButtonCANCELCHANGE", kEnterName},
+                                kEditing, "ButtonCANCELCHANGE", texts::kEnterNewName},
                       StateCase{"ConfirmableAfterAName", NameItBeach, With(kEditing, {"ButtonCONFIRMCHANGE"}),
-                                "ButtonCONFIRMCHANGE", "Press CONFIRM to rename"},
+                                "ButtonCONFIRMCHANGE", texts::kPressConfirm},
                       StateCase{"EditingAnotherFileKeepsConfirm",
                                 [](FormTest& t) {
                                     NameItBeach(t);
                                     t.clickFile("IMG_0002.JPG");
                                 },
-                                With(kEditing, {"ButtonCONFIRMCHANGE"}), "MaskEdit2", kEnterName},
+                                With(kEditing, {"ButtonCONFIRMCHANGE"}), "MaskEdit2", texts::kEnterNewName},
                       StateCase{"ClosedAfterConfirmWithThePreviewLeft",
                                 [](FormTest& t) {
                                     NameItBeach(t);
@@ -510,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 {"Image3"},
                                 nullptr,
-                                "Rename file done"},
+                                texts::kRenameDone},
                       StateCase{"ClosedAfterCancelWithThePreviewLeft",
                                 [](FormTest& t) {
                                     NameItBeach(t);
@@ -561,7 +558,7 @@ TEST_F(ChangePanel, ANewExtensionIsWarnedAboutThenTheStatusSaysSo) {
 
     EXPECT_EQ(dialogs.shown, std::vector{Message("Please note that you have entered a new extension, the file may "
                                                  "not be read properly")});
-    EXPECT_EQ(status(), "Press CANCEL to drop or CONFIRM at your risk");
+    EXPECT_EQ(status(), texts::Status(texts::kNewExtension));
     EXPECT_TRUE(shown("ButtonCONFIRMCHANGE"));
     // The dialog's return re-applied the layout: the preview is square now.
     EXPECT_EQ(previewWhileShown, std::vector<QSize>{QSize(137, 102)});
@@ -577,7 +574,7 @@ TEST_F(ChangePanel, TrailingDotsAndSpacesAreDroppedOneDialogEach) {
                            Message("New file name with space at the end will be adjusted automatically."),
                            Message("New file name with a dot at the end will be adjusted automatically.")}));
     EXPECT_EQ(text("MaskEdit2"), "beach.JPG");
-    EXPECT_EQ(status(), "Press CONFIRM to rename");
+    EXPECT_EQ(status(), texts::Status(texts::kPressConfirm));
 }
 
 TEST_F(ChangePanel, TheUntouchedPathKeepsItsExtensionAndRenamesOntoItself) {
@@ -585,11 +582,11 @@ TEST_F(ChangePanel, TheUntouchedPathKeepsItsExtensionAndRenamesOntoItself) {
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(shown("ButtonCONFIRMCHANGE"));
-    EXPECT_EQ(status(), kEnterName);
+    EXPECT_EQ(status(), texts::Status(texts::kEnterNewName));
     click("ButtonCONFIRMCHANGE");
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
-    EXPECT_EQ(status(), "Rename file done");
+    EXPECT_EQ(status(), texts::Status(texts::kRenameDone));
 }
 
 TEST_F(ChangePanel, RenamingOntoAnotherFileFailsAndTheFileStays) {
@@ -599,7 +596,7 @@ TEST_F(ChangePanel, RenamingOntoAnotherFileFailsAndTheFileStays) {
     click("ButtonCONFIRMCHANGE");
     EXPECT_EQ(dialogs.shown, std::vector{Message("Error renaming file!")});
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
-    EXPECT_EQ(status(), "Rename file failed");
+    EXPECT_EQ(status(), texts::Status(texts::kRenameFailed));
     EXPECT_FALSE(shown("GroupBox2"));
 }
 
@@ -611,7 +608,7 @@ TEST_F(ChangePanel, APictureThatCannotBeShownEndsTheClickWithTheErrorReport) {
     const QString statusBefore = status();
     clickFile("broken.jpg");
 
-    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport("Image cannot be shown.")});
+    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport(ui::ErrorReportText(preview::kImageCannotBeShown))});
     EXPECT_TRUE(shown("GroupBox2"));
     EXPECT_EQ(text("Edit3").toStdString(), pics + "/broken.jpg");
     EXPECT_FALSE(shown("Image3"));
@@ -648,10 +645,10 @@ TEST_F(ChangePanel, ThePictureReplacesTheThumbnailThatStoodInForIt) {
     EXPECT_EQ(preview.size(), QSize(137, 102));
     const QRgb middle = preview.pixel(68, 51);
     EXPECT_TRUE(qBlue(middle) > 190 && qRed(middle) < 70) << std::hex << middle;
-    EXPECT_EQ(status(), kEnterName);
+    EXPECT_EQ(status(), texts::Status(texts::kEnterNewName));
 
     clickFile("cut.jpg");
-    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport("Image cannot be shown.")});
+    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport(ui::ErrorReportText(preview::kImageCannotBeShown))});
     EXPECT_FALSE(shown("Image3"));
     EXPECT_EQ(text("Edit3").toStdString(), pics + "/cut.jpg");
 }
@@ -677,7 +674,7 @@ TEST_F(ChangePanel, AnArrowKeyInTheListChoosesTheNeighbour) {
     pressKey(Qt::Key_Down);
     EXPECT_EQ(text("Edit3").toStdString(), pics + "/IMG_0002.JPG");
     EXPECT_EQ(focusName(), "MaskEdit2");
-    EXPECT_EQ(status(), kEnterName);
+    EXPECT_EQ(status(), texts::Status(texts::kEnterNewName));
 }
 
 // ---- Previews off the window's thread ---------------------------------------------
@@ -800,7 +797,7 @@ TEST_P(SlowFirstPicture, ASecondPictureClickedWhileTheFirstLoadsIsTheOnlyOneShow
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(text("MaskEdit2").toStdString(), pics + "/tall.JPG");
     EXPECT_EQ(focusName(), "MaskEdit2");
-    EXPECT_EQ(status(), kEnterName);
+    EXPECT_EQ(status(), texts::Status(texts::kEnterNewName));
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPictures, SlowFirstPicture, ::testing::Values("IMG_0001.JPG", "broken.jpg"),
@@ -912,16 +909,14 @@ TEST_F(NonUtf8Names, ChangeKeepsTheBytesTheUserLeftInTheField) {
 
 // ---- Directories that cannot be opened --------------------------------------------
 
-ShownDialog CannotOpen(const std::string& dir, const char* reason) {
-    return {ShownDialog::Kind::ErrorReport,
-            QString::fromStdString("Directory " + dir + " cannot be opened: " + reason + ".")};
+ShownDialog CannotOpen(const std::string& dir, int error) {
+    return ErrorReport(ui::ErrorReportText(texts::CannotBeOpened(dir, error)));
 }
 
 struct DirectoryFault {
     const char* what;
     test::FaultyFileSystem::Call call;
     int error;
-    const char* reason;
 };
 void PrintTo(const DirectoryFault& c, std::ostream* out) { *out << c.what; }
 
@@ -938,7 +933,7 @@ TEST_P(UnopenableDirectory, IsReportedAndTheWindowStaysOnTheDirectoryItHad) {
     const QString statusBefore = status();
     openDirectory(locked);
 
-    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(locked, GetParam().reason)});
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(locked, GetParam().error)});
     EXPECT_EQ(listedDirectory(), pics);
     EXPECT_EQ(currentDirectory(), pics);
     EXPECT_EQ(text("Edit1").toStdString(), pics);
@@ -951,10 +946,9 @@ TEST_P(UnopenableDirectory, IsReportedAndTheWindowStaysOnTheDirectoryItHad) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnopenableDirectory,
-    ::testing::Values(
-        DirectoryFault{"CannotBeEntered", test::FaultyFileSystem::Call::ChangeDirectory, EACCES, "Permission denied"},
-        DirectoryFault{"CannotBeRead", test::FaultyFileSystem::Call::ListDirectory, EACCES, "Permission denied"},
-        DirectoryFault{"CardPulledOut", test::FaultyFileSystem::Call::ListDirectory, EIO, "Input/output error"}),
+    ::testing::Values(DirectoryFault{"CannotBeEntered", test::FaultyFileSystem::Call::ChangeDirectory, EACCES},
+                      DirectoryFault{"CannotBeRead", test::FaultyFileSystem::Call::ListDirectory, EACCES},
+                      DirectoryFault{"CardPulledOut", test::FaultyFileSystem::Call::ListDirectory, EIO}),
     [](const auto& info) { return std::string(info.param.what); });
 
 void ExpectNoBatchOffered(FormTest& t) {
@@ -971,7 +965,7 @@ TEST_F(FormTest, AListedDirectoryThatVanishedIsReportedWhenOpenedAgain) {
     std::filesystem::remove_all(pics);
     openDirectory(pics);
 
-    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, "No such file or directory")});
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, ENOENT)});
     ExpectNoBatchOffered(*this);
     EXPECT_EQ(text("Edit2"), "0");
 }
@@ -985,9 +979,9 @@ TEST_F(FormTest, AHeaderRunInADirectoryThatVanishedEndsWithTheReportAndNoDone) {
     click("ButtonSTARTRENAME");
 
     ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown.back(), CannotOpen(pics, "No such file or directory"));
+    EXPECT_EQ(dialogs.shown.back(), CannotOpen(pics, ENOENT));
     ExpectNoBatchOffered(*this);
-    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderStopped));
 }
 
 TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
@@ -999,10 +993,10 @@ TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
     click("ButtonSTARTAMENDHEAD");
 
     ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown.back(), CannotOpen(pics, "No such file or directory"));
+    EXPECT_EQ(dialogs.shown.back(), CannotOpen(pics, ENOENT));
     EXPECT_EQ(std::count(dialogs.shown.begin(), dialogs.shown.end(), dialogs.shown.back()), 1);
     ExpectNoBatchOffered(*this);
-    EXPECT_EQ(status(), "Replacing word for filename stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kReplaceStopped));
 }
 
 // The renames go through, then the directory can no longer be read: the
@@ -1011,7 +1005,7 @@ struct RereadCase {
     const char* what;
     Steps run;
     std::set<std::string> after;
-    const char* status;
+    std::string_view status;
 };
 void PrintTo(const RereadCase& c, std::ostream* out) { *out << c.what; }
 
@@ -1026,8 +1020,8 @@ TEST_P(FailedReread, IsReportedAndTheRunIsNotDone) {
     GetParam().run(*this);
 
     EXPECT_EQ(entriesIn(pics), GetParam().after);
-    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, "Input/output error")});
-    EXPECT_EQ(status(), GetParam().status);
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics, EIO)});
+    EXPECT_EQ(status(), texts::Status(GetParam().status));
     ExpectNoBatchOffered(*this);
 }
 
@@ -1038,14 +1032,14 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReread,
                                                           t.click("ButtonSTARTRENAME");
                                                       },
                                                       {"May01_May01_IMG_0001.JPG"},
-                                                      "Adding file header stopped"},
+                                                      texts::kHeaderStopped},
                                            RereadCase{"AmendRun",
                                                       [](FormTest& t) {
                                                           ReplaceByJun02(t);
                                                           t.click("ButtonSTARTAMENDHEAD");
                                                       },
                                                       {"Jun02_IMG_0001.JPG"},
-                                                      "Replacing word for filename stopped"},
+                                                      texts::kReplaceStopped},
                                            RereadCase{"SingleRename",
                                                       [](FormTest& t) {
                                                           t.clickFile("May01_IMG_0001.JPG");
@@ -1054,7 +1048,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedReread,
                                                           t.click("ButtonCONFIRMCHANGE");
                                                       },
                                                       {"beach.JPG"},
-                                                      "Rename file done"}),
+                                                      texts::kRenameDone}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // Each operation reads the directory once: a directory change for its files
@@ -1118,7 +1112,7 @@ TEST_F(FormTest, AHeaderIntoAMissingFolderStopsAfterOneDialog) {
 
     EXPECT_EQ(dialogs.shown, std::vector{Message("IMG_0001.JPG cannot be renamed")});
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"}));
-    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderStopped));
     EXPECT_TRUE(shown("ButtonFILEHEADER"));  // the listing was read again: batches stay offered
 }
 
@@ -1154,7 +1148,7 @@ TEST_F(ReadOnlyCard, HeaderRunStopsAfterOneDialogAndRenamesNothing) {
 
     EXPECT_EQ(dialogs.shown, std::vector{Message("IMG_1001.JPG cannot be renamed")});
     EXPECT_EQ(entriesIn(mountPoint), before);
-    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderStopped));
 }
 
 TEST_F(ReadOnlyCard, AmendRunStopsAfterOneDialogAndRenamesNothing) {
@@ -1163,7 +1157,7 @@ TEST_F(ReadOnlyCard, AmendRunStopsAfterOneDialogAndRenamesNothing) {
 
     EXPECT_EQ(dialogs.shown, std::vector{Message("IMG_1001.JPG cannot be renamed")});
     EXPECT_EQ(entriesIn(mountPoint), before);
-    EXPECT_EQ(status(), "Replacing word for filename stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kReplaceStopped));
 }
 
 // ---- Keyboard ----------------------------------------------------------------------
@@ -1174,7 +1168,7 @@ TEST_F(ChangePanel, EnterThenEnterAgainRenames) {
     pressKey(Qt::Key_Return);
     pressKey(Qt::Key_Return);
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"IMG_0002.JPG", "beach.JPG"}));
-    EXPECT_EQ(status(), "Rename file done");
+    EXPECT_EQ(status(), texts::Status(texts::kRenameDone));
 }
 
 // Answers the next `count` message boxes with Enter, as the user does, each
@@ -1218,7 +1212,7 @@ TEST_P(EnterEnterAfterDialogs, Renames) {
     pressKey(Qt::Key_Return);
 
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{GetParam().renamedTo, "IMG_0002.JPG"}));
-    EXPECT_EQ(status(), "Rename file done");
+    EXPECT_EQ(status(), texts::Status(texts::kRenameDone));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EnterEnterAfterDialogs,
@@ -1235,7 +1229,7 @@ TEST_F(FormTest, AmendEnterThenEnterAgainRenames) {
     ReplaceByJun02(*this);
     pressKey(Qt::Key_Return);
     EXPECT_EQ(entriesIn(pics), (std::set<std::string>{"Jun02_IMG_0001.JPG", "Jun02_IMG_0002.JPG"}));
-    EXPECT_EQ(status(), "Replacing word for filename done");
+    EXPECT_EQ(status(), texts::Status(texts::kReplaceDone));
 }
 
 // Esc presses the CANCEL of the panel on top, after the field being left
@@ -1245,7 +1239,7 @@ struct EscapeCase {
     Steps open;
     std::vector<const char*> closed;  // controls Esc hides
     std::vector<const char*> left;    // controls that stay visible
-    const char* status;
+    std::string_view status;
 };
 void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.what; }
 
@@ -1259,7 +1253,7 @@ TEST_P(EscapeKey, CancelsWhatIsOnTop) {
     pressKey(Qt::Key_Escape);
     for (const char* name : GetParam().closed) EXPECT_FALSE(shown(name)) << name;
     for (const char* name : GetParam().left) EXPECT_TRUE(shown(name)) << name;
-    EXPECT_EQ(status(), GetParam().status);
+    EXPECT_EQ(status(), texts::Status(GetParam().status));
     EXPECT_EQ(entriesIn(pics), std::set<std::string>{"May01_IMG_0001.JPG"});
 }
 
@@ -1296,7 +1290,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EscapeKey,
                                                       },
                                                       {"GroupBox4"},
                                                       {"GroupBox3"},
-                                                      kOpening}),
+                                                      texts::kOpening}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FormTest, EscapeInTheHeaderFieldCommitsItBeforeTheCancel) {
@@ -1343,13 +1337,13 @@ TEST_F(FormTest, ALongBatchShowsItsProgressThenTheFinalText) {
     CommitHeader(*this);
     click("ButtonSTARTRENAME");
 
-    const QRegularExpression progress("^Renaming (\\d+) of 30 \\.\\.\\.$");
-    std::vector<int> counts;
+    std::vector<std::size_t> counts;
     for (const QString& text : painted.texts)
-        if (const auto match = progress.match(text); match.hasMatch()) counts.push_back(match.captured(1).toInt());
+        for (std::size_t done = 0; done <= 30; ++done)
+            if (text == texts::Renaming(done, 30)) counts.push_back(done);
     ASSERT_FALSE(counts.empty()) << "no progress shown during the run";
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
-    EXPECT_EQ(status(), "Adding file header done");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderDone));
 }
 
 // ---- While a batch runs ------------------------------------------------------------
@@ -1388,7 +1382,7 @@ TEST_F(DuringABatch, ClicksAndKeysDoNothingThenOrAfterwards) {
 
     EXPECT_EQ(dialogs.shown, std::vector{Message("a.txt cannot be renamed")});
     EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.txt", "H_b.txt", "H_c.txt", "H_H_a.txt"}));
-    EXPECT_EQ(status(), "Adding file header done");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderDone));
     for (const char* name : {"GroupBox2", "GroupBox3", "GroupBox4"}) EXPECT_FALSE(shown(name)) << name;
     EXPECT_EQ(listedDirectory(), dir);
     EXPECT_EQ(control<ui::FileList>("FileListBox1")->fileName(), "");
@@ -1413,7 +1407,7 @@ TEST_P(StoppingABatch, FinishesTheFileInHandAndRenamesNoMore) {
 
     EXPECT_EQ(dialogs.shown, std::vector{Message("a.txt cannot be renamed")});
     EXPECT_EQ(entriesIn(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "H_a.txt"}));
-    EXPECT_EQ(status(), "Adding file header stopped");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderStopped));
     EXPECT_EQ(quitRequests, GetParam().quitRequests);
     EXPECT_TRUE(shown("ButtonFILEHEADER"));
 }
@@ -1431,12 +1425,12 @@ TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond)
     std::chrono::milliseconds now{1000};
     ui::StatusProgress progress(line, [&] { return now; });
     line.setStatus("before");
-    const std::vector<std::pair<int, const char*>> steps = {
-        {0, "before"},                      // the first file starts the clock
-        {499, "before"},                    // still quiet
-        {500, "Renaming 3 of 20,000 ..."},  // half a second: shown
-        {599, "Renaming 3 of 20,000 ..."},  // less than a tenth since
-        {600, "Renaming 5 of 20,000 ..."},  // a tenth since
+    const std::vector<std::pair<int, QString>> steps = {
+        {0, "before"},                     // the first file starts the clock
+        {499, "before"},                   // still quiet
+        {500, texts::Renaming(3, 20000)},  // half a second: shown
+        {599, texts::Renaming(3, 20000)},  // less than a tenth since
+        {600, texts::Renaming(5, 20000)},  // a tenth since
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         now = 1000ms + std::chrono::milliseconds(steps[i].first);
@@ -1490,7 +1484,7 @@ TEST_F(FormTest, CommittingTheHeaderAgainFocusesStartRenameAgain) {
         type("MaskEdit1", more);
         pressKey(Qt::Key_Return);
         EXPECT_EQ(focusName(), "ButtonSTARTRENAME");
-        EXPECT_EQ(status(), "Press START RENAME to start renaming");
+        EXPECT_EQ(status(), texts::Status(texts::kPressStartRename));
     }
     EXPECT_EQ(headerPanel().header(), text("MaskEdit1").toStdString());
 }
@@ -1532,7 +1526,7 @@ TEST_F(FormTest, AMessageDuringABatchTakesKeysAndClicks) {
 
     EXPECT_EQ(answered, 2);
     EXPECT_EQ(closedByForce, 0);
-    EXPECT_EQ(status(), "Adding file header done");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderDone));
 }
 
 TEST_F(FormTest, LongPathsShowTheirEndWithTheWholePathAsToolTip) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <cerrno>
 #include <csignal>
 
 #include "ui/platform/byte_text.h"
@@ -31,6 +32,13 @@ TEST(RenamingText, GroupsThousandsWithCommasWhateverTheLocale) {
     EXPECT_EQ(texts::Renaming(1200, 20000), "Renaming 1,200 of 20,000 ...");
     EXPECT_EQ(texts::Renaming(7, 999), "Renaming 7 of 999 ...");
     EXPECT_EQ(texts::Renaming(1000, 1234567), "Renaming 1,000 of 1,234,567 ...");
+}
+
+TEST(CannotBeOpenedText, NamesTheDirectoryAsShownAndTheSystemsReason) {
+    EXPECT_EQ(texts::CannotBeOpened("/media/card/DCIM", EIO),
+              "Directory /media/card/DCIM cannot be opened: Input/output error");
+    EXPECT_EQ(texts::CannotBeOpened("/pics/caf\xE9", ENOENT),
+              QString::fromUtf16(u"Directory /pics/caf\uFFFD cannot be opened: No such file or directory"));
 }
 
 struct EditCase {

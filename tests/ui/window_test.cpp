@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <cerrno>
 #include <fstream>
 #include <map>
 
@@ -27,11 +28,10 @@
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
+#include "ui/preview/preview.h"
 
 namespace test {
 namespace {
-
-constexpr const char* kOpening = "Please choose the drive and directory first.";
 
 struct ControlAtStart {
     const char* name;
@@ -179,7 +179,7 @@ TEST_F(WindowTest, TabOrderFollowsPanel1ThenEachPanel) {
 }
 
 TEST_F(WindowTest, ActivationFillsTheScreenWithTheLayoutAndSetsTheOpeningText) {
-    EXPECT_EQ(status(), kOpening);
+    EXPECT_EQ(status(), texts::Status(texts::kOpening));
     EXPECT_EQ(form().frameGeometry().size(), form().screen()->size());
     // The three panels lie on top of each other after activation (the design
     // has them one pixel apart), and END moves by one too.
@@ -247,7 +247,7 @@ TEST_F(WindowTest, NoteAndLogoCoverAnOpenPanelAndCloseGivesItBackUnchanged) {
     click("ButtonFILEHEADER");
     type("MaskEdit1", "May01_");
     pressKey(Qt::Key_Return);
-    ASSERT_EQ(status(), "Press START RENAME to start renaming");
+    ASSERT_EQ(status(), texts::Status(texts::kPressStartRename));
 
     const auto visibleControls = [&] {
         std::vector<QString> names;
@@ -271,7 +271,7 @@ TEST_F(WindowTest, NoteAndLogoCoverAnOpenPanelAndCloseGivesItBackUnchanged) {
         EXPECT_FALSE(shown("GroupBox4"));
         EXPECT_EQ(visibleControls(), before);
         EXPECT_EQ(text("MaskEdit1"), "May01_");
-        EXPECT_EQ(status(), "Press START RENAME to start renaming");
+        EXPECT_EQ(status(), texts::Status(texts::kPressStartRename));
         control(focusBefore.toLatin1().constData())->setFocus();
     }
     EXPECT_EQ(headerPanel().header(), "May01_");
@@ -325,16 +325,16 @@ TEST_F(FormTest, ActivationRunsWhenADialogClosesAndTheHandlersTextFollows) {
     EXPECT_EQ(dialogs.shown, (std::vector{Message("a.jpg cannot be renamed"), Message("b.jpg cannot be renamed")}));
     // The first dialog closing reset the status line and the layout before
     // the second one came up; the handler's own text came last.
-    EXPECT_EQ(statusWhileShown, Names({"Press START RENAME to start renaming", kOpening}));
+    EXPECT_EQ(statusWhileShown, (std::vector{texts::Status(texts::kPressStartRename), texts::Status(texts::kOpening)}));
     EXPECT_EQ(previewWhileShown, (std::vector<QSize>{{137, 91}, {137, 137}}));
-    EXPECT_EQ(status(), "Adding file header done");
+    EXPECT_EQ(status(), texts::Status(texts::kHeaderDone));
     EXPECT_EQ(entriesIn(volumeA() + "/pics"), (std::set<std::string>{"a.jpg", "b.jpg", "XXa.jpg", "XXb.jpg"}));
 }
 
 TEST_F(WindowTest, ComingBackFromAnotherApplicationIsNoActivationAndNoExit) {
     click("ButtonFILEHEADER");
     type("MaskEdit1", "abc");
-    ASSERT_EQ(status(), "Please enter the Header");
+    ASSERT_EQ(status(), texts::Status(texts::kEnterHeader));
 
     QWidget other;
     other.setWindowTitle("another application");
@@ -344,7 +344,7 @@ TEST_F(WindowTest, ComingBackFromAnotherApplicationIsNoActivationAndNoExit) {
     form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
 
-    EXPECT_EQ(status(), "Please enter the Header");
+    EXPECT_EQ(status(), texts::Status(texts::kEnterHeader));
     EXPECT_EQ(focusName(), "MaskEdit1");
     EXPECT_EQ(headerPanel().header(), "");  // not committed by the focus going away
 }
@@ -543,12 +543,12 @@ TEST_F(FormTest, RealMessageDialogIsAPlainModalBoxAndActivationFollowsIt) {
     pressKey(Qt::Key_Return);  // "holiday.JPG" lacks the word
 
     EXPECT_EQ(seen.caption, "Ardeno Tabrin");
-    EXPECT_EQ(seen.text, "The word cannot be found in one or more file names of this directory");
+    EXPECT_EQ(seen.text, texts::Status(texts::kWordMissing));
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.centred);
-    EXPECT_EQ(status(), kOpening);
+    EXPECT_EQ(status(), texts::Status(texts::kOpening));
     EXPECT_FALSE(shown("MaskEdit4"));
 }
 
@@ -563,11 +563,11 @@ TEST_F(FormTest, RealErrorReportShowsTheErrorIconAndAFinalDot) {
     clickFile("broken.jpg");
 
     EXPECT_EQ(seen.caption, "Ardeno Tabrin");
-    EXPECT_EQ(seen.text, "Image cannot be shown.");
+    EXPECT_EQ(seen.text, QString(preview::kImageCannotBeShown) + ".");
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.centred);
-    EXPECT_EQ(status(), kOpening);
+    EXPECT_EQ(status(), texts::Status(texts::kOpening));
 }
 
 // ---- The file-system controls ---------------------------------------------
@@ -608,7 +608,7 @@ TEST_F(FormTest, DriveChooserMovesToEachVolumesOwnCurrentDirectory) {
     chooseDrive(1);
     EXPECT_EQ(text("Edit1").toStdString(), volumeB());  // a fresh volume starts at its mount point
     EXPECT_EQ(text("Edit2"), "3");                      // filled by the directory list's change event
-    EXPECT_EQ(status(), "Please choose directory");
+    EXPECT_EQ(status(), texts::Status(texts::kChooseDirectory));
 
     chooseDrive(0);
     EXPECT_EQ(text("Edit1").toStdString(), volumeA() + "/pics/day1");  // where it was left
@@ -624,13 +624,11 @@ TEST_F(FormTest, AVolumeThatCannotBeReadIsReportedAndTheWindowStaysWhereItWas) {
     std::filesystem::remove_all(volumeB());
 
     chooseDrive(1);
-    EXPECT_EQ(
-        dialogs.shown,
-        std::vector{ErrorReport(("Directory " + volumeB() + " cannot be opened: No such file or directory.").c_str())});
+    EXPECT_EQ(dialogs.shown, std::vector{ErrorReport(ui::ErrorReportText(texts::CannotBeOpened(volumeB(), ENOENT)))});
     EXPECT_EQ(text("Edit1").toStdString(), volumeA() + "/pics");
     EXPECT_EQ(text("Edit2"), "1");
     EXPECT_EQ(listedFiles(), std::vector<QString>{"a.jpg"});
-    EXPECT_EQ(status(), "Please choose directory");
+    EXPECT_EQ(status(), texts::Status(texts::kChooseDirectory));
     EXPECT_EQ(control<ui::DirectoryList>("DirectoryListBox1")->directory(), volumeA() + "/pics");
     EXPECT_EQ(control<ui::DriveChooser>("DriveComboBox1")->currentIndex(), 0);
 }
