@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "testing/e2e_support/program.h"
 
@@ -91,7 +92,8 @@ QRect DialogBodyRect(const QImage& screen, const QRect& window) {
 
 void XdoTool(XServer& server, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(RunCommand(arguments, server.clientEnvironment(), 20s), 0) << arguments.at(1) << " failed";
+    if (RunCommand(arguments, server.clientEnvironment(), 20s) != 0)
+        throw std::runtime_error("xdotool " + arguments.at(1) + " failed");
 }
 
 // GNOME's own compositor, with its X server for X clients, runs the program
@@ -131,17 +133,19 @@ TEST(DialogPlaceInGnome, TheDialogOpensInTheMiddleOfTheWindow) {
         << LogTail(log);
     ASSERT_TRUE(program.running()) << LogTail(log);
 
-    // Nested mutter leaves an X client's new window inactive until it is
-    // clicked (its title bar drawn active): a click on the bare panel beside
-    // the controls, as a user's into the window, lets the window lay itself
-    // out; then the controls stay where they are.
+    // Under nested mutter the first click into an X client's window, moved
+    // to and pressed at once, may not reach it (AMEND HEADER then does not
+    // open): a click on the bare panel beside the controls comes first, as a
+    // user's into the window, and the screen settles.
     XdoTool(server,
             {"mousemove", std::to_string(window.right() - 20), std::to_string(window.center().y()), "click", "1"});
     QImage last;
     WaitUntil(
         [&] {
             QImage now = x.grabScreen();
-            return std::exchange(last, std::move(now)) == last;
+            const bool still = now == last;
+            last = std::move(now);
+            return still;
         },
         5s, 300ms);
     // A word that no name holds: the amend panel's dialog says so.
