@@ -1,6 +1,6 @@
 // The program: one window over the files of one directory at a time. It reads
 // no command line, settings or environment of its own (Qt's standard ones
-// aside).
+// aside, and the desktop session's, which choose Qt's platform).
 
 #include <QApplication>
 #include <QIcon>
@@ -12,10 +12,12 @@
 #include "ui/form.h"
 #include "ui/pictures.h"
 #include "ui/platform/design_font.h"
+#include "ui/platform/desktop_session.h"
 #include "ui/platform/font_configuration.h"
 #include "ui/platform/window_dialogs.h"
 
 int main(int argc, char* argv[]) {
+    ui::ChooseQtPlatform();
     // The font configuration is read while the application connects to the display.
     std::future<void> fontConfiguration = ui::ReadFontConfigurationAhead();
     QApplication application(argc, argv);
