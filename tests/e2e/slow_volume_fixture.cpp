@@ -1,5 +1,7 @@
 #include "tests/e2e/slow_volume_fixture.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +20,15 @@ std::string TestName() {
 }
 
 }  // namespace
+
+void ProgramOnSlowVolume::SetUp() {
+    // Before the X server starts, so that it and every process after it
+    // inherit the priority; refused to others than root, which changes
+    // nothing else.
+    static const bool ahead = ::setpriority(PRIO_PROCESS, 0, -10) == 0;
+    (void)ahead;
+    ProgramInPictures::SetUp();
+}
 
 void ProgramOnSlowVolume::mountVolume(const test::SlowVolumeOptions& options, const std::string& folder) {
     if (IsSkipped()) return;

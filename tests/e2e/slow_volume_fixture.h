@@ -23,6 +23,11 @@ class ProgramOnSlowVolume : public ProgramInPictures {
 protected:
     static constexpr int kFiles = 3000;
 
+    // The X server, the program and this process run ahead of the machine's
+    // other work where they may (as root): a ping then measures how long
+    // the program leaves its events unanswered, not how busy the machine is.
+    void SetUp() override;
+
     // Mounts the volume, with kFiles raw camera files (no preview is asked
     // for them), IMG_0001.CR2 onwards, in `folder` below its root ("" for
     // the root itself).
