@@ -29,7 +29,8 @@ struct SlowVolumeOptions {
 
 // Mounted below `parent` while the object lives: the backing directory and
 // the mount point (unless the options name one) are made there, and the
-// volume is unmounted, and its daemon waited for, when the object goes, whatever happened meanwhile.
+// volume is unmounted, and its daemon waited for, when the object goes,
+// whatever happened meanwhile.
 class SlowVolume {
 public:
     SlowVolume(const std::string& parent, const SlowVolumeOptions& options);
