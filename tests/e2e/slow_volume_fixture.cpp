@@ -1,7 +1,5 @@
 #include "tests/e2e/slow_volume_fixture.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -22,11 +20,7 @@ std::string TestName() {
 }  // namespace
 
 void ProgramOnSlowVolume::SetUp() {
-    // Before the X server starts, so that it and every process after it
-    // inherit the priority; refused to others than root, which changes
-    // nothing else.
-    static const bool ahead = ::setpriority(PRIO_PROCESS, 0, -10) == 0;
-    (void)ahead;
+    RunAheadOfOtherWork();  // before the X server starts, which inherits it
     ProgramInPictures::SetUp();
 }
 
