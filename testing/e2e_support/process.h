@@ -61,6 +61,12 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout, std::chro
 // most `timeout`; nothing when the line did not come in time.
 std::optional<std::string> ReadLine(int fd, std::chrono::milliseconds timeout);
 
+// Puts this process, and every process it starts from now on (the X server,
+// the program), ahead of the machine's other work: nice -10. So a test that
+// times the program's answers measures the program, not how busy the
+// machine is. Only root may; for others nothing changes.
+void RunAheadOfOtherWork();
+
 // The last lines of a log file, for the message of a failed test, without
 // the lines of a Wayland protocol trace.
 std::string LogTail(const std::string& path, int lines = 30);

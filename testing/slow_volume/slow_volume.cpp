@@ -78,7 +78,9 @@ dev_t DeviceOf(const std::string& path) {
 }  // namespace
 
 SlowVolume::SlowVolume(const std::string& parent, const SlowVolumeOptions& options)
-    : backing_(parent + "/slow-backing"), mountPoint_(parent + "/slow"), logFile_(parent + "/slow_volume.log") {
+    : backing_(parent + "/slow-backing"),
+      mountPoint_(options.mountPoint.empty() ? parent + "/slow" : options.mountPoint),
+      logFile_(parent + "/slow_volume.log") {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         unavailable_ = "/dev/fuse is missing here: no FUSE volume can be mounted";
         return;
@@ -95,12 +97,13 @@ SlowVolume::SlowVolume(const std::string& parent, const SlowVolumeOptions& optio
                                      "--read-bytes-per-second=" + std::to_string(options.readBytesPerSecond),
                                      "--slowed-delay-us=" + std::to_string(options.slowedDelay.count())};
     if (options.refuseNoReplace) argv.push_back("--refuse-no-replace");
+    const dev_t unmounted = DeviceOf(mountPoint_);
     daemon_ = Spawn(argv, logFile_);
     if (daemon_ < 0) {
         problem_ = std::string("cannot start ") + SLOW_VOLUME_DAEMON;
         return;
     }
-    if (!waitForMount()) problem_ = "the slow volume did not come up:\n" + Tail(logFile_);
+    if (!waitForMount(unmounted)) problem_ = "the slow volume did not come up:\n" + Tail(logFile_);
 }
 
 SlowVolume::~SlowVolume() noexcept {
@@ -108,10 +111,9 @@ SlowVolume::~SlowVolume() noexcept {
     ::rmdir(mountPoint_.c_str());
 }
 
-// Mounted once the mount point lies on another device than its parent; the
+// Mounted once the mount point lies on another device than before; the
 // daemon's end before that is a failure.
-bool SlowVolume::waitForMount() {
-    const dev_t parentDevice = DeviceOf(backing_);
+bool SlowVolume::waitForMount(dev_t unmounted) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
         int status = 0;
@@ -120,7 +122,7 @@ bool SlowVolume::waitForMount() {
             return false;
         }
         const dev_t device = DeviceOf(mountPoint_);
-        if (device != 0 && device != parentDevice) return true;
+        if (device != 0 && device != unmounted) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(10ms);
     }

@@ -22,11 +22,15 @@ struct SlowVolumeOptions {
     bool refuseNoReplace = false;
     // The delay of each metadata call after slowDown().
     std::chrono::microseconds slowedDelay{0};
+    // Where the slow view is mounted (made if missing, removed when the
+    // volume goes); empty: below the parent.
+    std::string mountPoint = {};
 };
 
 // Mounted below `parent` while the object lives: the backing directory and
-// the mount point are made there, and the volume is unmounted, and its
-// daemon waited for, when the object goes, whatever happened meanwhile.
+// the mount point (unless the options name one) are made there, and the
+// volume is unmounted, and its daemon waited for, when the object goes,
+// whatever happened meanwhile.
 class SlowVolume {
 public:
     SlowVolume(const std::string& parent, const SlowVolumeOptions& options);
@@ -55,7 +59,7 @@ public:
     void slowDown();
 
 private:
-    bool waitForMount();
+    bool waitForMount(dev_t unmounted);
     void unmount() noexcept;
 
     std::string backing_;

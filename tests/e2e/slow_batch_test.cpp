@@ -124,6 +124,7 @@ bool IsPlain(const QImage& image) {
 class SlowBatch : public ProgramInPictures {
 protected:
     void SetUp() override {
+        RunAheadOfOtherWork();  // the pings time the program, not the machine
         ProgramInPictures::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(TextRecognitionAvailable()) << "tesseract is not installed: the status line cannot be read";

@@ -10,82 +10,28 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string_view>
 
-#include "testing/e2e_support/screen_text.h"
-#include "testing/e2e_support/window_manager_messages.h"
-#include "testing/slow_volume/slow_volume.h"
-#include "tests/e2e/pictures_fixture.h"
+#include "tests/e2e/slow_volume_fixture.h"
 #include "ui/texts.h"
 
 namespace e2e {
 namespace {
 
-constexpr int kFiles = 3000;
 const std::string kFolder = "card";
 
 std::string Text(std::string_view text) { return std::string(text); }
 
 // The program starts at the root of a slow volume whose one sub-directory,
-// kFolder, holds kFiles camera files (raw pictures: no preview is asked for).
-class SlowFolder : public ProgramInPictures {
+// kFolder, holds the camera files.
+class SlowFolder : public ProgramOnSlowVolume {
 protected:
     void setUpVolume(const test::SlowVolumeOptions& options) {
-        if (IsSkipped()) return;
-        ASSERT_TRUE(TextRecognitionAvailable()) << "tesseract is not installed: the status line cannot be read";
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::string scratch = name + "-volume";
-        std::replace(scratch.begin(), scratch.end(), '/', '-');
-        volume_ = std::make_unique<test::SlowVolume>(test::FreshDirectory(scratch), options);
-        if (!volume_->unavailable().empty()) GTEST_SKIP() << volume_->unavailable();
-        ASSERT_TRUE(volume_->mounted()) << volume_->problem();
-        std::filesystem::create_directory(volume_->backing() + "/" + kFolder);
-        char file[16];
-        for (int i = 1; i <= kFiles; ++i) {
-            std::snprintf(file, sizeof file, "IMG_%04d.CR2", i);
-            std::ofstream(volume_->backing() + "/" + kFolder + "/" + file) << file;
-        }
-        pictures_ = volume_->path();
-        start();
-        windowManager_ = std::make_unique<WindowManagerMessages>(server_->display());
-        ASSERT_TRUE(windowManager_->ping(program_->window(), 5s)) << "the idle window does not answer";
-    }
-
-    void TearDown() override {
-        if (HasFailure() && program_) {
-            std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-            std::replace(name.begin(), name.end(), '/', '-');
-            program_->screenshot("e2e-slow-folder-failed-" + name);
-        }
-        windowManager_.reset();
-        if (volume_) volume_->thaw();   // a program held by the volume can end
-        ProgramInPictures::TearDown();  // the program first: it holds the volume
-        volume_.reset();
-    }
-
-    std::string status() { return ReadLineOfText(program_->grab(program_->controlRect("StatusBar1"))); }
-    bool statusSays(std::string_view text) {
-        lastStatus_ = status();
-        return lastStatus_.find(text) != std::string::npos;
-    }
-
-    // Pings the window over and over until `done`, or until a ping is not
-    // answered within 5 s; the slowest answer, or nothing for none.
-    std::optional<std::chrono::milliseconds> slowestPingUntil(const std::function<bool()>& done,
-                                                              std::chrono::milliseconds timeout = 30s) {
-        std::chrono::milliseconds slowest{0};
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            const auto answer = windowManager_->ping(program_->window(), 5s);
-            if (!answer) return std::nullopt;
-            slowest = std::max(slowest, *answer);
-        } while (!done() && std::chrono::steady_clock::now() < deadline);
-        return slowest;
+        mountVolume(options, kFolder);
+        if (HasFatalFailure() || IsSkipped()) return;
+        startIn(volume_->path());
     }
 
     // The directory list has the focus at start; its last entry is kFolder.
@@ -94,10 +40,6 @@ protected:
         program_->key("Return");
     }
     bool folderOpened() { return statusSays(Text(ui::texts::kPressFileHeader)); }
-
-    std::unique_ptr<test::SlowVolume> volume_;
-    std::unique_ptr<WindowManagerMessages> windowManager_;
-    std::string lastStatus_;
 };
 
 class SlowFolderAtDelay : public SlowFolder, public testing::WithParamInterface<int> {
@@ -147,17 +89,6 @@ protected:
         SlowFolder::SetUp();
         setUpVolume({.delay = std::chrono::milliseconds(1), .slowedDelay = std::chrono::milliseconds(300)});
     }
-    // The window answers pings for a while, however long the volume keeps
-    // the job waiting.
-    void expectTheWindowToAnswer() {
-        int pings = 0;
-        const auto slowest = slowestPingUntil([&] { return ++pings == 10; });
-        ASSERT_TRUE(slowest) << "a ping went unanswered for 5 s";
-        EXPECT_LE(slowest->count(), 100);
-    }
-    void expectTheProgramToEndWithinASecond() {
-        EXPECT_EQ(program_->process().waitForExit(1s), std::optional<int>(0)) << "the program still runs after 1 s";
-    }
 };
 
 TEST_F(FrozenVolume, EscStopsTheFolderReadAndEndEndsTheProgram) {
@@ -193,9 +124,7 @@ public:
         ASSERT_TRUE(WaitUntil([&] { return folderOpened(); }, 30s, 100ms));
     }
     RunningProgram& program() { return *program_; }
-    bool waitForStatus(std::string_view text) {
-        return WaitUntil([&] { return statusSays(text); }, 10s, 100ms);
-    }
+    using SlowFolder::waitForStatus;
     int renamed() const {
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator(volume_->backing() + "/" + kFolder))
