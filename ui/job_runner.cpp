@@ -1,17 +1,40 @@
 #include "ui/job_runner.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
 #include "ui/platform/status_line.h"
 
 namespace ui {
+namespace {
+
+// The jobs allocate on a thread of their own, and glibc gives such a thread
+// a heap of its own, whose freed pages it hands back to the kernel as soon
+// as they are a few megabytes: the next folder read of 100,000 names then
+// takes every page afresh (two thousand page faults, as long again as the
+// read itself on a virtual machine). The heap keeps them instead, up to the
+// limits glibc's own adaptive thresholds would grow to (large blocks taken
+// from the heap below 32 MB, freed pages kept below 64 MB).
+void KeepFreedPagesForTheNextRead() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    }();
+    (void)kept;
+#endif
+}
+
+}  // namespace
 
 JobRunner::JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage)
     : fs_(fs),
       status_(status),
       showMessage_(std::move(showMessage)),
-      worker_([this](std::stop_token stop) { work(std::move(stop)); }) {}
+      worker_([this](std::stop_token stop) { work(std::move(stop)); }) {
+    KeepFreedPagesForTheNextRead();
+}
 
 // The job in hand is asked to stop and finishes; the queued ones are
 // dropped.
