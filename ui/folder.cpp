@@ -2,7 +2,9 @@
 
 namespace ui {
 
-FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const core::DirectoryListing& own) {
+namespace {
+
+FolderRead ReadOrReadAgain(core::FileSystem& fs, const std::string& directory, const core::DirectoryListing& own) {
     core::Outcome<core::DirectoryContents> read = core::ReadContents(fs, directory);
     if (read.ok()) return FolderRead{.read = {}, .contents = std::move(read).value(), .listed = true};
     FolderRead again{.read = read.result(), .contents = {.listing = own, .subdirectories = {}}, .listed = false};
@@ -13,10 +15,21 @@ FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const 
     return again;
 }
 
+}  // namespace
+
+// The guard looks at every name: in a large folder that is worth doing here,
+// off the window's thread.
+FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const core::DirectoryListing& own) {
+    FolderRead read = ReadOrReadAgain(fs, directory, own);
+    read.programFiles = core::HasProgramFiles(read.contents.listing);
+    return read;
+}
+
 FolderRenamed RenameInFolder(core::Services services, core::DirectoryListing listing,
                              const RenameOperation& operation) {
     core::RenameReport report = operation(services, listing);
-    return FolderRenamed{.report = report, .names = std::move(listing.Names)};
+    const bool programFiles = core::HasProgramFiles(listing);
+    return FolderRenamed{.report = report, .names = std::move(listing.Names), .programFiles = programFiles};
 }
 
 Folder::Folder(std::vector<Volume> volumes, const std::string& startDirectory)
@@ -27,20 +40,20 @@ Folder::Folder(std::vector<Volume> volumes, const std::string& startDirectory)
 core::Result Folder::apply(FolderRead read) {
     if (read.read.ok()) volumes_.moved(read.contents.listing.Directory);
     subdirectories_ = std::move(read.contents.subdirectories);
-    replace(std::move(read.contents.listing), read.listed);
+    replace(std::move(read.contents.listing), read.listed, read.programFiles);
     return read.read;
 }
 
 void Folder::apply(FolderRenamed renamed) {
     core::DirectoryListing listing{listing_.Directory, std::move(renamed.names), listing_.Handle};
-    replace(std::move(listing), renamed.report.relisted());
+    replace(std::move(listing), renamed.report.relisted(), renamed.programFiles);
 }
 
-void Folder::replace(core::DirectoryListing listing, bool listed) {
+void Folder::replace(core::DirectoryListing listing, bool listed, bool programFiles) {
     if (watcher_) watcher_->listingChanging();
     listing_ = std::move(listing);
     listed_ = listed;
-    programFiles_ = core::HasProgramFiles(listing_);
+    programFiles_ = programFiles;
     if (watcher_) watcher_->listingChanged();
 }
 

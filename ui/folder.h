@@ -26,6 +26,9 @@ struct FolderRead {
     core::Result read;  // why the directory asked for could not be read
     core::DirectoryContents contents;
     bool listed = false;  // whether contents.listing holds the names read
+    // The guard's verdict on contents.listing, reached off the window's
+    // thread.
+    bool programFiles = false;
 };
 
 // Reads `directory`; when it cannot be read, re-reads `own`, the folder's
@@ -38,6 +41,7 @@ FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const 
 struct FolderRenamed {
     core::RenameReport report;
     std::vector<std::string> names;
+    bool programFiles = false;  // the guard's verdict on the names
 };
 
 // An operation that renames files of `listing` and re-reads it.
@@ -97,7 +101,7 @@ public:
     std::string fullPath(const std::string& name) const { return core::JoinPath(directory(), name); }
 
 private:
-    void replace(core::DirectoryListing listing, bool listed);
+    void replace(core::DirectoryListing listing, bool listed, bool programFiles);
 
     VolumeDirectories volumes_;
     core::DirectoryListing listing_;

@@ -1,62 +1,152 @@
 #include "ui/job_runner.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 #include "ui/platform/status_line.h"
 
 namespace ui {
+namespace {
+
+// The jobs allocate on a thread of their own, and glibc gives such a thread
+// a heap of its own, whose freed pages it hands back to the kernel as soon
+// as they are a few megabytes: the next folder read of 100,000 names then
+// takes every page afresh (two thousand page faults, as long again as the
+// read itself on a virtual machine). The heap keeps them instead, up to the
+// limits glibc's own adaptive thresholds would grow to (large blocks taken
+// from the heap below 32 MB, freed pages kept below 64 MB).
+void KeepFreedPagesForTheNextRead() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    }();
+    (void)kept;
+#endif
+}
+
+}  // namespace
+
+// Messages of a job are handed to the window's thread, and the job waits
+// until they are closed, or until it is left or the runner goes.
+class JobRunner::JobDialog final : public core::MessageDialog {
+public:
+    JobDialog(const Reach& reach, std::shared_ptr<Shared> shared, const Crew& crew)
+        : runner_(reach.runner), shared_(std::move(shared)), crew_(crew) {}
+
+    void show(std::string_view text) override {
+        auto closed = std::make_shared<bool>(false);
+        std::unique_lock lock(shared_->mutex);
+        if (crew_.left || shared_->abandoned) return;
+        // Posted under the lock: the runner is still there, and the message
+        // is dropped with it if it goes first.
+        QMetaObject::invokeMethod(
+            runner_,
+            [runner = runner_, shared = shared_, closed, message = std::string(text)] {
+                runner->showMessage_(message);
+                {
+                    const std::scoped_lock closing(shared->mutex);
+                    *closed = true;
+                }
+                shared->changed.notify_all();
+            },
+            Qt::QueuedConnection);
+        shared_->changed.wait(lock, [&] { return *closed || crew_.left || shared_->abandoned; });
+    }
+
+private:
+    JobRunner* runner_;
+    std::shared_ptr<Shared> shared_;
+    const Crew& crew_;
+};
+
+// A batch's progress reaches the status line while the window waits for it.
+class JobRunner::JobProgress final : public core::BatchProgress {
+public:
+    JobProgress(const Reach& reach, Shared& shared, const Crew& crew)
+        : progress_(reach.status), shared_(shared), crew_(crew) {}
+
+    void advanced(std::size_t done, std::size_t total) override {
+        const std::scoped_lock lock(shared_.mutex);
+        if (!crew_.left && !shared_.abandoned) progress_.advanced(done, total);
+    }
+
+private:
+    StatusProgress progress_;
+    Shared& shared_;
+    const Crew& crew_;
+};
 
 JobRunner::JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage)
-    : fs_(fs),
-      status_(status),
-      showMessage_(std::move(showMessage)),
-      worker_([this](std::stop_token stop) { work(std::move(stop)); }) {}
+    : fs_(fs), status_(status), showMessage_(std::move(showMessage)) {
+    KeepFreedPagesForTheNextRead();
+    hire();
+}
 
 // The job in hand is asked to stop and finishes; the queued ones are
-// dropped.
+// dropped. A thread left with a dropped job may be waiting for a volume
+// that never answers: it ends on its own, or with the process.
 JobRunner::~JobRunner() {
     {
-        const std::scoped_lock lock(mutex_);
-        abandoned_ = true;
-        queue_.clear();
+        const std::scoped_lock lock(shared_->mutex);
+        shared_->abandoned = true;
+        shared_->working -= static_cast<int>(shared_->queue.size());
+        shared_->queue.clear();
     }
-    answered_.notify_all();
     for (auto& [id, stop] : stops_) stop.request_stop();
-    worker_.request_stop();
-    queued_.notify_all();
-    worker_.join();
+    shared_->changed.notify_all();
+    thread_.join();
 }
 
-void JobRunner::launch(Id id, std::function<void(core::Services)> job) {
-    ++working_;
+void JobRunner::hire() {
+    crew_ = std::make_shared<Crew>();
+    thread_ = std::thread(&JobRunner::Work, Reach{this, fs_, status_}, shared_, crew_);
+}
+
+void JobRunner::launch(Id id, std::function<std::function<void()>(core::Services)> work) {
+    ++shared_->working;
     {
-        const std::scoped_lock lock(mutex_);
-        queue_.emplace_back(stops_.at(id).get_token(), std::move(job));
+        const std::scoped_lock lock(shared_->mutex);
+        shared_->queue.push_back({id, stops_.at(id).get_token(), std::move(work)});
     }
-    queued_.notify_all();
+    shared_->changed.notify_all();
 }
 
-void JobRunner::work(std::stop_token stop) {
-    for (;;) {
-        std::pair<std::stop_token, std::function<void(core::Services)>> next;
+void JobRunner::Work(Reach reach, std::shared_ptr<Shared> shared, std::shared_ptr<Crew> crew) {
+    for (bool left = false; !left;) {
+        Job job;
         {
-            std::unique_lock lock(mutex_);
-            queued_.wait(lock, [&] { return stop.stop_requested() || !queue_.empty(); });
-            if (stop.stop_requested()) return;
-            next = std::move(queue_.front());
-            queue_.pop_front();
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait(lock, [&] { return crew->left || shared->abandoned || !shared->queue.empty(); });
+            if (crew->left || shared->abandoned) return;
+            job = std::move(shared->queue.front());
+            shared->queue.pop_front();
+            crew->job = job.id;
         }
-        StatusProgress progress(status_);
-        next.second(core::Services{fs_, dialog_, &progress, next.first});
-        --working_;
+        JobDialog dialog(reach, shared, *crew);
+        JobProgress progress(reach, *shared, *crew);
+        const std::function<void()> handBack = job.work(core::Services{reach.fs, dialog, &progress, job.stop});
+        {
+            const std::scoped_lock lock(shared->mutex);
+            crew->job = 0;
+            left = crew->left;
+            // Handed back under the lock, while the runner is still there.
+            if (!left && !shared->abandoned) {
+                handBack();
+                shared->handedBack = job.id;
+            }
+            --shared->working;
+        }
+        shared->changed.notify_all();
     }
 }
 
 bool JobRunner::waitFor(Id job, std::chrono::milliseconds timeout) {
     {
-        std::unique_lock lock(mutex_);
-        if (!handed_.wait_for(lock, timeout, [&] { return handedBack_ >= job; })) return false;
+        std::unique_lock lock(shared_->mutex);
+        if (!shared_->changed.wait_for(lock, timeout, [&] { return shared_->handedBack >= job; })) return false;
     }
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     return true;
@@ -69,25 +159,21 @@ void JobRunner::stop(Id job) {
 void JobRunner::drop(Id job) {
     stop(job);
     take(job);
-}
-
-void JobRunner::JobDialog::show(std::string_view text) {
-    JobRunner& runner = runner_;
-    if (QThread::currentThread() == runner.thread()) return runner.showMessage_(text);
-    auto closed = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        &runner,
-        [&runner, closed, message = std::string(text)] {
-            runner.showMessage_(message);
-            {
-                const std::scoped_lock lock(runner.mutex_);
-                *closed = true;
-            }
-            runner.answered_.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(runner.mutex_);
-    runner.answered_.wait(lock, [&] { return *closed || runner.abandoned_; });
+    {
+        const std::scoped_lock lock(shared_->mutex);
+        if (const auto queued = std::ranges::find(shared_->queue, job, &Job::id); queued != shared_->queue.end()) {
+            shared_->queue.erase(queued);
+            --shared_->working;
+            return;
+        }
+        if (crew_->job != job) return;  // ended already
+        // The volume may never answer: the thread is left with the job, and
+        // a fresh one takes the queue.
+        crew_->left = true;
+        thread_.detach();
+        hire();
+    }
+    shared_->changed.notify_all();
 }
 
 }  // namespace ui

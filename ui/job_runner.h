@@ -4,7 +4,9 @@
 // on the runner's thread, and hands one value back on the window's thread,
 // so that the window goes on painting and answering the window manager
 // however slow the volume is. Jobs run one after another, in the order they
-// were given; each one's messages are shown by the window, one at a time,
+// were given, on one thread; a job dropped while at work keeps that thread
+// to itself until the volume answers, and a fresh thread takes the jobs
+// after it. Each job's messages are shown by the window, one at a time,
 // while the job waits for them to be closed.
 
 #include <QObject>
@@ -38,7 +40,8 @@ public:
 
     JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage);
     // The jobs still running are asked to stop after the file in hand, the
-    // messages they wait for are taken as closed, and they are waited for.
+    // messages they wait for are taken as closed, and the job in hand is
+    // waited for; a dropped job still running is not.
     ~JobRunner() override;
 
     // Runs `work` off the window's thread once the jobs before it have
@@ -50,74 +53,85 @@ public:
     // back.
     void stop(Id job);
     // The window no longer waits for the job: it is asked to stop, and its
-    // value is never handed back.
+    // value is never handed back. A queued job never runs; one at work is
+    // left to end on its own, however long the volume takes, and the jobs
+    // after it go on without it.
     void drop(Id job);
     // Whether no job is queued or at work, dropped ones included.
-    bool settled() const { return working_.load() == 0; }
+    bool settled() const { return shared_->working.load() == 0; }
     // Waits at most `timeout` for the job to end; if it did, its value is
     // handed back before this returns. For the start, before the window
     // shows: a folder on a quick volume is read by then.
     bool waitFor(Id job, std::chrono::milliseconds timeout);
 
 private:
-    // Messages of a job are handed to the window's thread, and the job waits
-    // until they are closed or the runner goes.
-    class JobDialog final : public core::MessageDialog {
-    public:
-        explicit JobDialog(JobRunner& runner) : runner_(runner) {}
-        void show(std::string_view text) override;
-
-    private:
-        JobRunner& runner_;
+    // A job as the runner's thread takes it: its work returns the step that
+    // hands its value to the window's thread.
+    struct Job {
+        Id id = 0;
+        std::stop_token stop;
+        std::function<std::function<void()>(core::Services)> work;
     };
+    // What the runner shares with its threads. Each thread keeps it, as a
+    // thread left with a dropped job may end after the runner has gone.
+    struct Shared {
+        std::mutex mutex;
+        // A job queued, a message closed, a value handed back, a thread left.
+        std::condition_variable changed;
+        std::deque<Job> queue;
+        bool abandoned = false;        // the runner has gone
+        Id handedBack = 0;             // the newest job whose value went to the window's thread
+        std::atomic<int> working = 0;  // jobs queued or at work
+    };
+    // A thread of the runner: the job it works on, and whether it was left
+    // with it (the job was dropped).
+    struct Crew {
+        Id job = 0;
+        bool left = false;
+    };
+    // What a thread reaches the window and the volume through.
+    struct Reach {
+        JobRunner* runner;  // only while the thread is neither left nor abandoned
+        core::FileSystem& fs;
+        StatusLine& status;
+    };
+    class JobDialog;
+    class JobProgress;
 
-    // Queues `job` for the runner's thread.
-    void launch(Id id, std::function<void(core::Services)> job);
-    // The runner's thread: runs the queued jobs in order until the runner
-    // goes.
-    void work(std::stop_token stop);
+    // Queues `work` for the runner's thread.
+    void launch(Id id, std::function<std::function<void()>(core::Services)> work);
+    // A fresh thread takes the queue.
+    void hire();
+    // A thread of the runner: runs the queued jobs in order until it is
+    // left or the runner goes.
+    static void Work(Reach reach, std::shared_ptr<Shared> shared, std::shared_ptr<Crew> crew);
     // Whether the window still waits for the job's value; forgets it.
     bool take(Id id) { return stops_.erase(id) > 0; }
 
     core::FileSystem& fs_;
     StatusLine& status_;
     ShowMessage showMessage_;
-    JobDialog dialog_{*this};
     Id last_ = 0;
     std::map<Id, std::stop_source> stops_;  // the jobs whose value the window waits for
-    std::atomic<int> working_ = 0;          // jobs queued or running
-
-    // A message waits here until the window has closed it, or until the
-    // runner goes away.
-    std::mutex mutex_;
-    std::condition_variable answered_;
-    bool abandoned_ = false;
-    // The newest job whose value has been sent to the window's thread.
-    Id handedBack_ = 0;
-    std::condition_variable handed_;
-    // Jobs waiting for the runner's thread, with their stop tokens.
-    std::deque<std::pair<std::stop_token, std::function<void(core::Services)>>> queue_;
-    std::condition_variable queued_;
-    std::jthread worker_;  // last: it starts once everything above is ready
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::shared_ptr<Crew> crew_;  // the thread that takes the queue
+    std::thread thread_;
 };
 
 template <class Value>
 JobRunner::Id JobRunner::run(std::function<Value(core::Services)> work, std::function<void(Value)> done) {
     const Id id = ++last_;
     stops_.emplace(id, std::stop_source());
-    launch(id, [this, id, work = std::move(work), done = std::move(done)](core::Services services) mutable {
+    launch(id, [this, id, work = std::move(work), done = std::move(done)](core::Services services) {
         auto value = std::make_shared<Value>(work(services));
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, value, done = std::move(done)] {
-                if (take(id)) done(std::move(*value));
-            },
-            Qt::QueuedConnection);
-        {
-            const std::scoped_lock lock(mutex_);
-            handedBack_ = id;
-        }
-        handed_.notify_all();
+        return std::function<void()>([this, id, value, done] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, value, done] {
+                    if (take(id)) done(std::move(*value));
+                },
+                Qt::QueuedConnection);
+        });
     });
     return id;
 }

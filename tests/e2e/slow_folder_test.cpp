@@ -3,7 +3,8 @@
 // wait), and on a volume that stops answering altogether (its daemon
 // stopped, as a share whose server has gone): opening the folder and
 // renaming one file leave the window answering the window manager's pings,
-// Esc stops a folder read that does not end, and END ends the program
+// Esc stops a folder read that does not end and another folder opens all the
+// same, and END ends the program
 // within a second whatever the volume is doing. The built program on Xvfb
 // with openbox; the status line is read by OCR, the files are looked at on
 // the volume's backing directory.
@@ -101,6 +102,20 @@ TEST_F(FrozenVolume, EscStopsTheFolderReadAndEndEndsTheProgram) {
     expectTheWindowToAnswer();
     program_->click("ButtonEXIT");
     expectTheProgramToEndWithinASecond();
+}
+
+// The read Esc stopped still waits for the volume: the next folder opened,
+// the file system's root, is read all the same.
+TEST_F(FrozenVolume, AfterEscStopsTheFolderReadAnotherFolderOpens) {
+    volume_->freeze();
+    openTheFolder();
+    program_->key("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return statusSays(Text(ui::texts::kReadStopped)); }, 5s, 100ms))
+        << "the status line says \"" << lastStatus_ << "\"";
+    program_->key("Home");  // the directory list's first entry: the root
+    program_->key("Return");
+    EXPECT_TRUE(WaitUntil([&] { return folderOpened(); }, 10s, 100ms))
+        << "the status line says \"" << lastStatus_ << "\"";
 }
 
 // END, or the close button, whatever job waits for the volume. A batch

@@ -1,18 +1,28 @@
 // The job runner on its own: a batch that waits for the answer to a message
-// when the runner is taken down.
+// when the runner is taken down; a read dropped while the volume never
+// answers.
 
 #include "ui/job_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/batch_rename.h"
 #include "testing/scratch.h"
+#include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
+#include "ui/folder.h"
 #include "ui/platform/status_line.h"
 
 namespace ui {
@@ -48,6 +58,64 @@ TEST(JobRunner, TakenDownWhileABatchWaitsForAnAnswerStopsAfterTheFileInHand) {
     EXPECT_FALSE(done);
     EXPECT_EQ(EntriesIn(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "H_a.txt"}));
     std::filesystem::remove_all(dir);
+}
+
+// Runs the event loop until `reached` holds, for at most ten seconds.
+bool EventuallyTrue(const std::function<bool()>& reached) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!reached() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return reached();
+}
+
+// The read of "frozen" waits in the volume until the test lets it go, as on
+// a share whose server has gone; Esc drops it. The next folder the user opens
+// must not wait behind it.
+TEST(JobRunner, AJobGivenAfterADroppedReadThatNeverReturnsRunsAndHandsItsValueBack) {
+    test::Application();
+    const std::string frozen = test::FreshDirectory("JobRunner-Frozen");
+    const std::string other = test::FreshDirectory("JobRunner-Other");
+    std::ofstream(other + "/a.jpg") << "a";
+    std::promise<void> entered;
+    std::promise<void> released;
+    std::shared_future<void> letGo = released.get_future().share();
+    test::FaultyFileSystem fs;  // outlives the runner and the read left to it
+    fs.inject(
+        {.call = test::FaultyFileSystem::Call::ListDirectory, .match = frozen, .times = 1, .before = [&entered, letGo] {
+             entered.set_value();
+             letGo.wait();
+         }});
+    const auto read = [](const std::string& directory) {
+        return [directory](core::Services services) {
+            return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
+        };
+    };
+
+    StatusLine status(nullptr);
+    JobRunner runner(fs, status, [](std::string_view) {});
+    // The volume answers at the latest when the test ends, whatever failed.
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> answers(&released, [](auto* volume) {
+        try {
+            volume->set_value();
+        } catch (const std::future_error&) {  // answered already
+        }
+    });
+    const JobRunner::Id dropped = runner.run<FolderRead>(
+        read(frozen), [](FolderRead) { ADD_FAILURE() << "a dropped read handed its value back"; });
+    entered.get_future().wait();
+    runner.drop(dropped);
+    std::optional<FolderRead> opened;
+    runner.run<FolderRead>(read(other), [&](FolderRead value) { opened = std::move(value); });
+
+    ASSERT_TRUE(EventuallyTrue([&] { return opened.has_value(); }));
+    EXPECT_TRUE(opened->read.ok());
+    EXPECT_EQ(opened->contents.listing.Names, std::vector<std::string>{"a.jpg"});
+    EXPECT_FALSE(runner.settled());  // the volume still holds the dropped read
+
+    released.set_value();
+    EXPECT_TRUE(EventuallyTrue([&] { return runner.settled(); }));
+    std::filesystem::remove_all(frozen);
+    std::filesystem::remove_all(other);
 }
 
 }  // namespace
