@@ -101,10 +101,8 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
         [directory = env_.startDirectory](core::Services services) {
             return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
         },
-        &TFormTFHRNFMENU::startFolderRead);
-    if (jobs_->waitFor(*job_, kStartRead)) return;
-    readStart_ = std::chrono::steady_clock::now();
-    readClock_->start(kQuietRead);
+        [this](FolderRead read) { startFolderRead(std::move(read)); });
+    jobs_->waitFor(*job_, kStartRead);
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
@@ -250,7 +248,14 @@ int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
 
 // ---- Jobs ------------------------------------------------------------------
 
-// The job the window waited for has ended, or was dropped.
+void TFormTFHRNFMENU::jobStarted(JobKind kind) {
+    inputGate_->close();
+    jobKind_ = kind;
+    if (kind != JobKind::Read) return;
+    readStart_ = std::chrono::steady_clock::now();
+    readClock_->start(kQuietRead);
+}
+
 void TFormTFHRNFMENU::jobDone() {
     job_.reset();
     readClock_->stop();
@@ -274,15 +279,11 @@ void TFormTFHRNFMENU::stopJob() {
 void TFormTFHRNFMENU::openFolder(const std::string& directory, Opening opening) {
     // A preview asked for on the folder being left is not wanted any more.
     cancelPreview();
-    reading_ = directory;
-    opening_ = opening;
     startJob<FolderRead>(
         JobKind::Read,
         [directory, own = core::DirectoryListing{folder_.directory(), {}, folder_.listing().Handle}](
             core::Services services) { return ReadFolder(services.fs, directory, own); },
-        &TFormTFHRNFMENU::folderRead);
-    readStart_ = std::chrono::steady_clock::now();
-    readClock_->start(kQuietRead);
+        [this, directory, opening](FolderRead read) { folderRead(std::move(read), directory, opening); });
 }
 
 void TFormTFHRNFMENU::showReadTime() {
@@ -293,19 +294,16 @@ void TFormTFHRNFMENU::showReadTime() {
 
 void TFormTFHRNFMENU::startRename(RenameOperation operation,
                                   void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
-    renamed_ = renamed;
     startJob<FolderRenamed>(
         JobKind::Rename,
         [listing = folder_.listing(), operation = std::move(operation)](core::Services services) mutable {
             return RenameInFolder(services, std::move(listing), operation);
         },
-        &TFormTFHRNFMENU::folderRenamed);
-}
-
-void TFormTFHRNFMENU::folderRenamed(FolderRenamed renamed) {
-    const core::RenameReport report = renamed.report;
-    folder_.apply(std::move(renamed));
-    (this->*renamed_)(report);
+        [this, renamed](FolderRenamed done) {
+            const core::RenameReport report = done.report;
+            folder_.apply(std::move(done));
+            (this->*renamed)(report);
+        });
 }
 
 // The drive chooser shows the volumes it knows at once, and those found

@@ -173,18 +173,22 @@ private:
     // handlers that stop it run.
     void handle(const std::function<void()>& handler, DuringBatch duringBatch = DuringBatch::Dropped);
     // Runs `work` off the window's thread, the window taking no input but a
-    // stop meanwhile; `done` then takes its value.
+    // stop meanwhile (a read shows its progress once it lasts); `done` then
+    // takes its value.
     template <class Value>
-    void startJob(JobKind kind, std::function<Value(core::Services)> work, void (TFormTFHRNFMENU::*done)(Value));
+    void startJob(JobKind kind, std::function<Value(core::Services)> work, std::function<void(Value)> done);
+    // The window waits for the job just given: input closed, a read's clock
+    // started.
+    void jobStarted(JobKind kind);
+    // The job the window waited for has ended, or was dropped.
     void jobDone();
     // Reads `directory` as a job; the folder then applies the read.
     void openFolder(const std::string& directory, Opening opening);
     void startFolderRead(FolderRead read);
-    void folderRead(FolderRead read);
+    void folderRead(FolderRead read, const std::string& directory, Opening opening);
     // Renames files of the folder as a job; the folder then takes the names
     // re-read and `renamed` tells the user.
     void startRename(RenameOperation operation, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
-    void folderRenamed(FolderRenamed renamed);
     void headerRenamed(const core::RenameReport& report);
     void wordReplaced(const core::RenameReport& report);
     void fileRenamed(const core::RenameReport& report);
@@ -221,14 +225,11 @@ private:
     Folder folder_;
     Messages messages_{*this};
     std::unique_ptr<JobRunner> jobs_;
-    // The job the window waits for, and its kind and what it asked for.
+    // The job the window waits for, and its kind.
     std::optional<JobRunner::Id> job_;
     JobKind jobKind_ = JobKind::Read;
-    std::string reading_;  // the directory a read asked for
-    Opening opening_ = Opening::Directory;
     std::chrono::steady_clock::time_point readStart_;
-    QTimer* readClock_ = nullptr;                                            // the progress of a long read
-    void (TFormTFHRNFMENU::*renamed_)(const core::RenameReport&) = nullptr;  // what a rename tells
+    QTimer* readClock_ = nullptr;  // the progress of a long read
     bool rediscovering_ = false;
     std::unique_ptr<preview::Loader> previews_;
     bool previewPending_ = false;
@@ -255,15 +256,14 @@ private:
 
 template <class Value>
 void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)> work,
-                               void (TFormTFHRNFMENU::*done)(Value)) {
-    inputGate_->close();
-    jobKind_ = kind;
-    job_ = jobs_->run<Value>(std::move(work), [this, done](Value value) {
+                               std::function<void(Value)> done) {
+    job_ = jobs_->run<Value>(std::move(work), [this, done = std::move(done)](Value value) {
         jobDone();
-        handle([&] { (this->*done)(std::move(value)); });
+        handle([&] { done(std::move(value)); });
         emit jobEnded();
         if (ending_) quit();
     });
+    jobStarted(kind);
 }
 
 template <class Control>

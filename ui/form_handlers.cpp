@@ -59,7 +59,7 @@ void TFormTFHRNFMENU::startFolderRead(FolderRead read) {
     offerBatchesOnlyIfListed();
 }
 
-void TFormTFHRNFMENU::folderRead(FolderRead read) {
+void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, Opening opening) {
     const core::Result opened = folder_.apply(std::move(read));
     DirectoryListBox1->showFolder();
     DriveComboBox1->showFolder();
@@ -68,9 +68,9 @@ void TFormTFHRNFMENU::folderRead(FolderRead read) {
         applyGuard();
     } else {
         offerBatchesOnlyIfListed();
-        reportUnreadableDirectory(reading_, opened);
+        reportUnreadableDirectory(directory, opened);
     }
-    if (opening_ == Opening::Drive) setStatus(texts::kChooseDirectory);
+    if (opening == Opening::Drive) setStatus(texts::kChooseDirectory);
 }
 
 // The directory and count fields of the header panel.
