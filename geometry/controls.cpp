@@ -69,6 +69,22 @@ constexpr std::array<ControlRow, 46> kTable{{
 }};
 // clang-format on
 
+// How far right the controls reach that must show whole: those of Panel1
+// but the two that span the window's width (the status line, the note's
+// panel), which reach its right edge and lose a pixel or two to a frame's
+// border there, as designed.
+constexpr int kWholeControlsRight = [] {
+    int right = 0;
+    for (const ControlRow& control : kTable) {
+        const LayoutRect& at = control.layout;
+        if (control.parent != "Panel1" || !at.left || !at.width) continue;
+        const bool spansTheWindow = *at.left <= 1 && *at.left + *at.width >= DesignWidth - 1;
+        if (!spansTheWindow) right = std::max(right, *at.left + *at.width);
+    }
+    return right;
+}();
+static_assert(kWholeControlsRight == 784, "the operation panels' right edge");
+
 std::optional<int> Scaled(std::optional<int> design, Scale scale) {
     if (!design) return kKeep;
     return scale(*design);
@@ -97,10 +113,13 @@ std::vector<LayoutRow> ComputeLayout(Scale scale) {
 
 Scale LayoutScale(const WindowRoom& room) {
     const int height = LayoutHeight(room);
-    const bool atLeast4To3 = std::int64_t{room.screenWidth} * DesignHeight >= std::int64_t{height} * DesignWidth;
     // A window wider than the screen shows no more than the screen.
     const int width = std::min(room.clientWidth.value_or(room.screenWidth), room.screenWidth);
-    if (atLeast4To3 || width <= 0) return Scale(height);
+    if (width <= 0) return Scale(height);
+    const bool atLeast4To3 = std::int64_t{room.screenWidth} * DesignHeight >= std::int64_t{height} * DesignWidth;
+    // A frame as wide as a drop shadow leaves a client area narrower than
+    // 4:3 on a screen that is not.
+    if (atLeast4To3 && Scale(height)(kWholeControlsRight) <= width) return Scale(height);
     return Scale::ByWidth(width);
 }
 

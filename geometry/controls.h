@@ -97,10 +97,11 @@ std::vector<LayoutRow> ComputeLayout(Scale scale);
 
 // The scale of the window's controls: by the height they are laid out by
 // (LayoutHeight) where the window is 4:3 or wider, so that such a screen
-// keeps the design's layout to the pixel; on a narrower screen (1280 x 1024,
-// one turned to portrait), where that layout would reach past the window's
-// right edge, by the width of the window's client area over DesignWidth,
-// which shows every control whole.
+// keeps the design's layout to the pixel. Where that layout would reach past
+// the client area's right edge (a screen narrower than 4:3, 1280 x 1024 or
+// one turned to portrait; a frame that takes much of the width, as a wide
+// drop shadow does), by the width of the window's client area over
+// DesignWidth, which shows every control whole.
 Scale LayoutScale(const WindowRoom& room);
 
 }  // namespace geometry

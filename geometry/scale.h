@@ -2,8 +2,9 @@
 // The unit getSCALE: the window is designed for a screen 600 pixels high and
 // every position and size is scaled by the real screen height over that, or
 // by the height the window gets where that is less. A screen narrower than
-// 4:3 (800 x 600) would cut the window's right side off: there the scale is
-// the window's width over 800 instead.
+// 4:3 (800 x 600), or a frame that takes much of the width, would cut the
+// window's right side off: there the scale is the window's width over 800
+// instead.
 
 #include <optional>
 

@@ -86,8 +86,9 @@ struct ShapeCase {
     Scale scale;
 };
 
-// Screens 4:3 or wider keep the layout by the height, down to the pixel;
-// narrower ones are laid out by the window's width.
+// Screens 4:3 or wider keep the layout by the height, down to the pixel,
+// where the client area holds it; narrower ones, and client areas that a
+// wide frame leaves too narrow, are laid out by the window's width.
 TEST(LayoutScale, IsTheHeightsOnA4To3OrWiderWindowElseTheClientWidths) {
     // clang-format off
     const ShapeCase cases[] = {
@@ -100,6 +101,8 @@ TEST(LayoutScale, IsTheHeightsOnA4To3OrWiderWindowElseTheClientWidths) {
         {"a screen turned to portrait",                {1920,  1920,    1920,         true,   1080,  1078}, Scale::ByWidth(1078)},
         {"5:4 before the window has a size",           {1024,  1024,    std::nullopt, true,   1280,  std::nullopt}, Scale::ByWidth(1280)},
         {"5:4 with a frame wider than the screen",     {1024,  1024,    1034,         true,   1280,  1290}, Scale::ByWidth(1280)},
+        {"4:3 in a frame with a wide drop shadow",     {768,   768,     768,          true,   1024,  948},  Scale::ByWidth(948)},
+        {"16:9 in a frame with a wide drop shadow",    {768,   768,     768,          true,   1366,  1290}, Scale(768)},
     };
     // clang-format on
     for (const ShapeCase& c : cases) {

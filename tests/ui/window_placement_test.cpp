@@ -27,22 +27,29 @@ struct SizeCase {
     QMargins frame;
     int neededHeight;
     QSize expected;
+    QPoint shift{};
 };
 
 class ClientSizeForTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(ClientSizeForTest, IsTheScreenLessTheFrameButNeverLowerThanTheLayout) {
     const SizeCase& c = GetParam();
-    EXPECT_EQ(ClientSizeFor(c.screen, c.frame, c.neededHeight), c.expected);
+    EXPECT_EQ(ClientSizeFor(c.screen, c.frame, c.neededHeight, c.shift), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ClientSizeForTest,
-                         testing::Values(SizeCase{"NoFrame", {1366, 768}, {}, 701, {1366, 768}},
-                                         SizeCase{"TitleBarAndBorders", {800, 600}, {1, 20, 1, 5}, 552, {798, 575}},
-                                         // A frame with a wide drop shadow would leave the status line
-                                         // below the window's bottom edge; the width may fall short.
-                                         SizeCase{"DropShadow", {1024, 768}, {32, 64, 32, 32}, 706, {960, 706}}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ClientSizeForTest,
+    testing::Values(SizeCase{"NoFrame", {1366, 768}, {}, 701, {1366, 768}},
+                    SizeCase{"TitleBarAndBorders", {800, 600}, {1, 20, 1, 5}, 552, {798, 575}},
+                    // A frame with a wide drop shadow would leave the status line
+                    // below the window's bottom edge; the width may fall short.
+                    SizeCase{"DropShadow", {1024, 768}, {32, 64, 32, 32}, 706, {960, 706}},
+                    // A window manager that puts the frame elsewhere than asked:
+                    // further right and lower, the window ends where it would
+                    // have; further left or higher, it is no larger.
+                    SizeCase{"FrameFurtherRight", {1024, 768}, {38, 59, 38, 38}, 655, {908, 661}, {40, 10}},
+                    SizeCase{"FrameFurtherLeft", {1024, 768}, {38, 59, 38, 38}, 655, {948, 671}, {-32, -32}}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.what); });
 
 class WindowPlacementTest : public testing::Test {
 protected:

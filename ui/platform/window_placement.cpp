@@ -122,7 +122,9 @@ std::optional<QRect> ClientArea(xcb_connection_t* x, xcb_window_t window) {
 // The frame for a window manager that does not state its extents (weston's
 // for X clients): the window it has put the window in, the window's
 // ancestor just below the root. Nothing while the window is not framed.
-std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window, const QRect& client) {
+// Measured inside that ancestor, so that the window manager moving it
+// between two questions does not matter.
+std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window) {
     xcb_window_t top = window;
     for (;;) {
         const auto tree = Owned(xcb_query_tree_reply(x, xcb_query_tree(x, top), nullptr));
@@ -130,15 +132,21 @@ std::optional<QMargins> FrameAround(xcb_connection_t* x, xcb_window_t window, co
         if (tree->parent == tree->root) break;
         top = tree->parent;
     }
-    const std::optional<QRect> frame = top != window ? ClientArea(x, top) : std::nullopt;
-    if (!frame) return std::nullopt;
-    return MarginsBetween(client, *frame);
+    if (top == window) return std::nullopt;
+    const auto frame = Owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, top), nullptr));
+    const auto client = Owned(xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr));
+    const auto inFrame =
+        Owned(xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, top, 0, 0), nullptr));
+    if (!frame || !client || !inFrame) return std::nullopt;
+    return MarginsBetween(QRect(inFrame->dst_x, inFrame->dst_y, client->width, client->height),
+                          QRect(0, 0, frame->width, frame->height));
 }
 
 }  // namespace
 
-QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight) {
-    return area.shrunkBy(frame).expandedTo({0, neededHeight});
+QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight, QPoint shift) {
+    const QMargins past(0, 0, std::max(0, shift.x()), std::max(0, shift.y()));
+    return area.shrunkBy(frame + past).expandedTo({0, neededHeight});
 }
 
 bool CompositorOwnsGeometry() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
@@ -183,7 +191,7 @@ geometry::Scale WindowPlacement::layoutScale() const {
     return geometry::LayoutScale({
         .screen = screenSize.height(),
         .workArea = screen != nullptr ? screen->availableGeometry().height() : screenSize.height(),
-        .window = window_.frameGeometry().height(),
+        .window = window_.height() + frameMargins().top() + frameMargins().bottom(),
         .sizedByProgram = ownsGeometry(),
         .screenWidth = screenSize.width(),
         .clientWidth = window_.width(),
@@ -200,10 +208,17 @@ void WindowPlacement::fillScreen() {
 
 void WindowPlacement::resizeToArea() {
     if (!ownsGeometry()) return;
-    // Before the window manager has framed the window both geometries agree.
-    const QMargins frame = MarginsBetween(window_.geometry(), window_.frameGeometry());
     const QSize area = fitting() && !frameKnown_ ? areaSize() - kUnframedAllowance : areaSize();
-    window_.resize(ClientSizeFor(area, frame, neededHeight_));
+    window_.resize(ClientSizeFor(area, frameMargins(), neededHeight_, shift_));
+}
+
+// Before the window manager has framed the window both of Qt's geometries
+// agree. Qt measures a frame that the window manager does not state once,
+// and may do so while the window manager has resized the window but not yet
+// its frame: where the frame was measured here, that measure holds.
+QMargins WindowPlacement::frameMargins() const {
+    if (drawnFrame_ && ownsGeometry()) return *drawnFrame_;
+    return MarginsBetween(window_.geometry(), window_.frameGeometry());
 }
 
 void WindowPlacement::layOut() {
@@ -270,16 +285,25 @@ void WindowPlacement::checkFrame(bool answered) {
     const std::optional<QRect> client = ClientArea(x, window);
     if (!client) return;
     std::optional<QMargins> frame = FrameExtents(x, window);
-    if (!frame) frame = FrameAround(x, window, *client);
+    if (!frame) {
+        // The frame's widths as it first framed the window, before any
+        // request of ours had it resize the window and the frame in turn.
+        if (!drawnFrame_) drawnFrame_ = FrameAround(x, window);
+        frame = drawnFrame_;
+    }
     if (!frame) return;  // not framed yet
     if (!frameKnown_) {
         frameKnown_ = true;
         deadline_.setRemainingTime(kFittingTime);
     }
-    const QRect wanted(place() + QPoint(frame->left(), frame->top()), ClientSizeFor(areaSize(), *frame, neededHeight_));
     // Some window managers place their frames themselves (weston's does for
-    // X clients): a place asked for a few times and not given is left.
-    const bool placed = client->topLeft() == wanted.topLeft() || placeRequests_ >= kMaxPlaceRequests;
+    // X clients): a place asked for a few times and not given is left, and
+    // the window ends where it would have ended at its own place.
+    const QPoint framePlace = client->topLeft() - QPoint(frame->left(), frame->top());
+    const bool placed = framePlace == place() || placeRequests_ >= kMaxPlaceRequests;
+    if (placeRequests_ >= kMaxPlaceRequests) shift_ = framePlace - place();
+    const QRect wanted(place() + QPoint(frame->left(), frame->top()),
+                       ClientSizeFor(areaSize(), *frame, neededHeight_, shift_));
     if (client->size() == wanted.size() && placed) return stopFitting();
     if (!answered && !answerDue_.hasExpired()) return;
     answerDue_.setRemainingTime(kAnswerTime);

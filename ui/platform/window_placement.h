@@ -9,7 +9,9 @@
 //   The window manager frames the window only after it is shown: until then
 //   the window asks for less than the screen (a window manager may maximize
 //   a window as large as the screen as it maps it), and once the frame is
-//   known the window is fitted to the screen with it.
+//   known the window is fitted to the screen with it. A window manager that
+//   keeps a place of its own for the frame (weston's for X clients) gets a
+//   window that ends where it would have ended at its place.
 // - Where the compositor owns the geometry (Wayland), the window is shown
 //   maximized and never asks for a size: the compositor ends a maximized
 //   window that sends one of its own, and it lets no program place a window.
@@ -24,6 +26,7 @@
 #include <QDeadlineTimer>
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QTimer>
 #include <functional>
@@ -76,6 +79,7 @@ private:
     QPoint place() const;
     void resizeToArea();
     void layOut();
+    QMargins frameMargins() const;
 
     QWidget& window_;
     const LayOut layOut_;
@@ -86,6 +90,12 @@ private:
     bool shown_ = false;
     // The window manager has framed the window: its frame is known.
     bool frameKnown_ = false;
+    // The frame of a window manager that does not state its widths, as
+    // measured when it framed the window.
+    std::optional<QMargins> drawnFrame_;
+    // How much further right and lower than the window's place the window
+    // manager has put the frame, where it would not give that place.
+    QPoint shift_;
     // Fitting waits for the window manager's frame, then for the place and
     // size it asks for, each a bounded time; the timer only looks again in
     // case a configure event goes unnoticed.
@@ -97,8 +107,10 @@ private:
 };
 
 // The client size with which a window framed by `frame` fills `area`, but no
-// lower than `neededHeight`.
-QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight);
+// lower than `neededHeight`; with its frame `shift` further right and lower
+// than its place, it is that much narrower and lower, and ends where it
+// would have ended.
+QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight, QPoint shift = {});
 
 // True when the compositor, not the program, sizes and places windows on the
 // platform the application runs on (Wayland).
