@@ -285,7 +285,9 @@ void WindowPlacement::checkFrame(bool answered) {
     const std::optional<QRect> client = ClientArea(x, window);
     if (!client) return;
     std::optional<QMargins> frame = FrameExtents(x, window);
-    if (!frame) {
+    if (frame) {
+        drawnFrame_.reset();  // stated after all: Qt reads them too
+    } else {
         // The frame's widths as it first framed the window, before any
         // request of ours had it resize the window and the frame in turn.
         if (!drawnFrame_) drawnFrame_ = FrameAround(x, window);
@@ -297,11 +299,13 @@ void WindowPlacement::checkFrame(bool answered) {
         deadline_.setRemainingTime(kFittingTime);
     }
     // Some window managers place their frames themselves (weston's does for
-    // X clients): a place asked for a few times and not given is left, and
-    // the window ends where it would have ended at its own place.
+    // X clients): a place asked for a few times and not given is left. One
+    // that states no frame widths either keeps its own place for good, and
+    // the window then ends where it would have ended at its place; the
+    // others give the place in their own time, later on a loaded machine.
     const QPoint framePlace = client->topLeft() - QPoint(frame->left(), frame->top());
     const bool placed = framePlace == place() || placeRequests_ >= kMaxPlaceRequests;
-    if (placeRequests_ >= kMaxPlaceRequests) shift_ = framePlace - place();
+    if (placeRequests_ >= kMaxPlaceRequests && drawnFrame_) shift_ = framePlace - place();
     const QRect wanted(place() + QPoint(frame->left(), frame->top()),
                        ClientSizeFor(areaSize(), *frame, neededHeight_, shift_));
     if (client->size() == wanted.size() && placed) return stopFitting();
