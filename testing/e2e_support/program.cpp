@@ -205,7 +205,6 @@ std::string RunningProgram::screenshot(const std::string& name) {
 }
 
 QRect PaintedPanelRect(const QImage& screen) {
-    const QRgb panel = qRgb(255, 255, 220);  // the tooltip base colour the panel is filled with
     // Rows and columns that cross the panel hold many pixels of its colour;
     // a few elsewhere (the window's icon has some) do not count.
     constexpr int kMany = 64;
@@ -213,7 +212,7 @@ QRect PaintedPanelRect(const QImage& screen) {
     for (int y = 0; y < screen.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
         for (int x = 0; x < screen.width(); ++x)
-            if (line[x] == panel) ++inRow[y], ++inColumn[x];
+            if (line[x] == kPanelColour) ++inRow[y], ++inColumn[x];
     }
     const auto many = [](int count) { return count >= kMany; };
     const auto top = std::find_if(inRow.begin(), inRow.end(), many);

@@ -14,6 +14,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QRgb>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +109,8 @@ private:
     WindowId window_ = 0;
 };
 
+// The colour the window's panel is filled with (the tooltip base colour).
+inline constexpr QRgb kPanelColour = qRgb(255, 255, 220);
 // The area of `screen` that the window's panel covers: the bounding box of
 // its colour, with the panel's one-pixel border; empty when none is shown.
 QRect PaintedPanelRect(const QImage& screen);

@@ -64,11 +64,10 @@ TEST(XwaylandSession, FrameWithADropShadowLeavesTheStatusLineInTheWindow) {
     // width's layout ends it, inside the window: the panel's colour follows.
     const QRect logo = ControlRect("Image1", scale).translated(painted.topLeft());
     EXPECT_LT(logo.right(), painted.right()) << "the logo is cut off";
-    const QRgb panel = qRgb(255, 255, 220);
     int logoInColumn = 0, logoPastIt = 0;
     for (int y = logo.top(); y <= logo.bottom(); ++y) {
-        logoInColumn += screen.pixel(logo.right() - 1, y) != panel ? 1 : 0;
-        logoPastIt += screen.pixel(std::min(logo.right() + 3, kScreen.width() - 1), y) != panel ? 1 : 0;
+        logoInColumn += screen.pixel(logo.right() - 1, y) != kPanelColour ? 1 : 0;
+        logoPastIt += screen.pixel(std::min(logo.right() + 3, kScreen.width() - 1), y) != kPanelColour ? 1 : 0;
     }
     EXPECT_GT(logoInColumn, logo.height() / 2) << "no logo where the width's layout puts its right edge";
     EXPECT_EQ(logoPastIt, 0) << "the logo reaches past where the width's layout ends it";

@@ -188,10 +188,11 @@ bool WindowPlacement::ownsGeometry() const { return !compositorOwnsGeometry_ && 
 geometry::Scale WindowPlacement::layoutScale() const {
     const QScreen* screen = window_.screen();
     const QSize screenSize = this->screenSize();
+    const QMargins frame = frameMargins();
     return geometry::LayoutScale({
         .screen = screenSize.height(),
         .workArea = screen != nullptr ? screen->availableGeometry().height() : screenSize.height(),
-        .window = window_.height() + frameMargins().top() + frameMargins().bottom(),
+        .window = window_.height() + frame.top() + frame.bottom(),
         .sizedByProgram = ownsGeometry(),
         .screenWidth = screenSize.width(),
         .clientWidth = window_.width(),
