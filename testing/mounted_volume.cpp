@@ -1,5 +1,6 @@
 #include "testing/mounted_volume.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <signal.h>
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -30,16 +29,27 @@ bool CurrentDirectoryIsBelow(const std::string& path) {
     return current != nullptr && std::string_view(current.get()).starts_with(path);
 }
 
+// The command line of process `pid`, empty when it cannot be read: a
+// process that ends while it is read fails the read with ESRCH.
+std::string CommandLine(const std::string& pid) {
+    const int fd = ::open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return text;
+}
+
 // The process that runs with `text` in its command line, 0 when there is
 // none: the FUSE daemon of a volume names the volume's mount point there.
 pid_t ProcessNaming(const std::string& text) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string commandLine{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        if (commandLine.find(text) != std::string::npos) return static_cast<pid_t>(std::stol(pid));
+    std::unique_ptr<DIR, decltype(&::closedir)> proc(::opendir("/proc"), &::closedir);
+    if (proc == nullptr) return 0;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (CommandLine(pid).find(text) != std::string::npos) return static_cast<pid_t>(std::stol(pid));
     }
     return 0;
 }
