@@ -24,6 +24,7 @@ set -euo pipefail
 # core's card tests; xfwm4: the end-to-end tests on Xfce's window manager; stress-ng: make test-repeat's load;
 # libimage-exiftool-perl: test pictures with Exif thumbnails.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
+# flex, bison, bc, xz-utils: the kernel's exfat module for user-mode-linux, built below (scripts/uml-modules.sh).
 packages=(
   cmake g++ make pkg-config clang-format
   libgtest-dev
@@ -36,16 +37,19 @@ packages=(
   fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
   libfuse3-dev fuse3 tesseract-ocr
   user-mode-linux kmod nfs-kernel-server xfwm4 stress-ng libimage-exiftool-perl
+  flex bison bc xz-utils
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The kernel's exfat module is built once for each version of user-mode-linux, and kept outside the tree.
+[ ${#missing[@]} -eq 0 ] && exec "$(dirname "$0")/uml-modules.sh"
 
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$(dirname "$0")/uml-modules.sh"

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "testing/shell.h"
 
@@ -61,6 +62,13 @@ bool ProcessNames(const std::string& text) { return ProcessNaming(text) != 0; }
 // write none, and the tests' files would each wait for the disk.
 constexpr const char* kDesktopVfatOptions = "shortname=mixed,utf8=1,showexec";
 
+// The options a desktop mounts an exFAT card with (udisks), for this
+// process's owner.
+std::string DesktopExFatOptions() {
+    return "uid=" + std::to_string(::getuid()) + ",gid=" + std::to_string(::getgid()) +
+           ",iocharset=utf8,errors=remount-ro";
+}
+
 // Attaches `image` to a free loop device, without the losetup tool (each
 // program started costs much in the tests' own kernel); its path, or empty.
 std::string AttachLoop(const std::string& image) {
@@ -84,15 +92,18 @@ void DetachLoop(const std::string& device) {
     ::close(loop);
 }
 
-// Formats `image` (FAT of `bits`, clusters of one sector) as a copy of the
-// first image of its kind and size formatted beside it: each program started
-// costs much in the tests' own kernel, a copy little.
-Ran FormatOnce(const std::string& image, const char* bits) {
+// Formats `image` with `program` and `arguments` (the image's path comes
+// last) as a copy of the first image formatted so beside it (`layout` names
+// the arguments): each program started costs much in the tests' own kernel,
+// a copy little.
+Ran FormatOnce(const std::string& image, const std::string& layout, const std::string& program,
+               std::vector<std::string> arguments) {
     std::error_code error;
-    const std::string first = image + "-" + bits + "-" + std::to_string(std::filesystem::file_size(image, error));
+    const std::string first = image + "-" + layout + "-" + std::to_string(std::filesystem::file_size(image, error));
     if (!std::filesystem::exists(first)) {
         std::filesystem::copy_file(image, first, error);
-        const Ran made = RunProgram("mkfs.fat", {"-F", bits, "-s", "1", first});
+        arguments.push_back(first);
+        const Ran made = RunProgram(program, arguments);
         if (!made.ok) {
             std::filesystem::remove(first, error);
             return made;
@@ -124,8 +135,8 @@ const char* NameOf(VolumeKind kind) {
     }
 }
 
-MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes, Driver driver)
-    : kind_(kind), driver_(driver), parent_(parent) {
+MountedVolume::MountedVolume(VolumeKind kind, const std::string& parent, int megabytes, Driver driver, int clusterBytes)
+    : kind_(kind), driver_(driver), clusterBytes_(clusterBytes), parent_(parent) {
     if (driver_ == Driver::Fuse && ::access("/dev/fuse", R_OK | W_OK) != 0) {
         unavailable_ = "/dev/fuse is missing here: no FUSE volume can be mounted";
         return;
@@ -148,7 +159,7 @@ MountedVolume::~MountedVolume() noexcept {
     detach();
     if (!mountPoint_.empty()) ::rmdir(mountPoint_.c_str());
     if (loopDevice_.empty()) return;
-    if (driver_ == Driver::KernelVfat)
+    if (driver_ == Driver::Kernel)
         DetachLoop(loopDevice_);
     else
         Run("losetup -d " + ShellQuoted(loopDevice_));
@@ -171,8 +182,9 @@ bool MountedVolume::crashAndRemount() {
 bool MountedVolume::remountReadOnly() {
     if (!mounted()) return false;
     readOnly_ = true;
-    if (driver_ == Driver::KernelVfat) {
-        if (::mount(device_.c_str(), mountPoint_.c_str(), "vfat", MS_REMOUNT | MS_RDONLY, kDesktopVfatOptions) != 0)
+    if (driver_ == Driver::Kernel) {
+        if (::mount(device_.c_str(), mountPoint_.c_str(), kernelType(), MS_REMOUNT | MS_RDONLY,
+                    kernelOptions().c_str()) != 0)
             problem_ = std::string("the read-only remount failed: ") + std::strerror(errno);
         return mounted();
     }
@@ -197,16 +209,24 @@ std::string MountedVolume::checkAndMountAgain() {
 bool MountedVolume::format(const std::string& image) {
     const bool fat = isFat();
     const char* bits = kind_ == VolumeKind::Fat12 ? "12" : kind_ == VolumeKind::Fat16 ? "16" : "32";
-    const Ran made = driver_ == Driver::KernelVfat ? FormatOnce(image, bits)
-                     : fat                         ? Run("mkfs.fat -F " + std::string(bits) + " " + ShellQuoted(image))
-                                                   : Run("mkfs.exfat " + ShellQuoted(image));
+    Ran made;
+    if (driver_ != Driver::Kernel) {
+        made = fat ? Run("mkfs.fat -F " + std::string(bits) + " " + ShellQuoted(image))
+                   : Run("mkfs.exfat " + ShellQuoted(image));
+    } else if (fat) {
+        made = FormatOnce(image, bits, "mkfs.fat", {"-F", bits, "-s", "1"});
+    } else {
+        const std::string clusters = std::to_string(clusterBytes_);
+        made = clusterBytes_ == 0 ? FormatOnce(image, "exfat", "mkfs.exfat", {})
+                                  : FormatOnce(image, "exfat" + clusters, "mkfs.exfat", {"-c", clusters});
+    }
     if (!made.ok) {
         problem_ = std::string(fat ? "mkfs.fat failed (is dosfstools installed?): "
                                    : "mkfs.exfat failed (is exfatprogs installed?): ") +
                    FirstLine(made.output);
         return false;
     }
-    if (driver_ == Driver::KernelVfat) {
+    if (driver_ == Driver::Kernel) {
         loopDevice_ = device_ = AttachLoop(image);
         if (device_.empty()) problem_ = std::string("no loop device for the image: ") + std::strerror(errno);
         return !device_.empty();
@@ -224,14 +244,23 @@ bool MountedVolume::format(const std::string& image) {
     return true;
 }
 
+const char* MountedVolume::kernelType() const { return isFat() ? "vfat" : "exfat"; }
+
+std::string MountedVolume::kernelOptions() const { return isFat() ? kDesktopVfatOptions : DesktopExFatOptions(); }
+
 void MountedVolume::mountWithKernel(bool readOnly) {
-    isMounted_ =
-        ::mount(device_.c_str(), mountPoint_.c_str(), "vfat", readOnly ? MS_RDONLY : 0, kDesktopVfatOptions) == 0;
-    if (!isMounted_) problem_ = std::string("mount -t vfat failed: ") + std::strerror(errno);
+    isMounted_ = ::mount(device_.c_str(), mountPoint_.c_str(), kernelType(), readOnly ? MS_RDONLY : 0,
+                         kernelOptions().c_str()) == 0;
+    if (isMounted_) return;
+    const int error = errno;
+    std::string failed = std::string("mount -t ") + kernelType() + " failed: " + std::strerror(error);
+    // Debian's user-mode-linux has no exfat module of its own.
+    if (error == ENODEV && !isFat()) failed += " (the kernel's exfat module is missing: scripts/setup.sh builds it)";
+    (error == ENODEV && !isFat() && std::getenv("CI") == nullptr ? unavailable_ : problem_) = failed;
 }
 
 void MountedVolume::mount(bool readOnly) {
-    if (driver_ == Driver::KernelVfat) return mountWithKernel(readOnly);
+    if (driver_ == Driver::Kernel) return mountWithKernel(readOnly);
     const std::string where = ShellQuoted(device_) + " " + ShellQuoted(mountPoint_);
     const bool fat = isFat();
     const Ran mounted = fat ? Run(std::string("fusefat -o ") + (readOnly ? "ro " : "rw+ ") + where)
@@ -248,7 +277,7 @@ void MountedVolume::detach() noexcept {
     // Reading a listing makes its directory the current one, which would
     // keep the volume busy.
     if (CurrentDirectoryIsBelow(mountPoint_)) (void)::chdir(parent_.c_str());
-    if (driver_ == Driver::KernelVfat) {
+    if (driver_ == Driver::Kernel) {
         isMounted_ = ::umount2(mountPoint_.c_str(), 0) != 0;
         if (isMounted_) problem_ = std::string("umount failed: ") + std::strerror(errno);
         return;

@@ -3,7 +3,7 @@
 // (FAT32, or the FAT12 and FAT16 of small cards) with fusefat, exFAT with
 // exfat-fuse on a loop device. Such mounts have
 // neither the no-replace rename nor hard links. Inside a kernel of the tests'
-// own (testing/uml), FAT is mounted with the kernel's vfat instead, as a
+// own (testing/uml), the kernel's vfat and exfat mount them instead, as a
 // desktop mounts a card. Used by the tests and the benchmarks of the core;
 // plain C++ so that both can link it.
 
@@ -17,17 +17,23 @@ const char* NameOf(VolumeKind kind);
 
 enum class Driver {
     Fuse,
-    // The kernel's vfat on a loop device, with the options a desktop mounts
-    // a card with; only for FAT, and only where the process may mount (in
-    // the tests' own kernel). The image has clusters of one sector, so that
-    // a directory's cluster holds 16 entries and a few files cross it.
-    KernelVfat,
+    // The kernel's own driver of the kind, vfat or exfat, on a loop device,
+    // with the options a desktop mounts a card with; only where the process
+    // may mount (in the tests' own kernel). A FAT image has clusters of one
+    // sector, so that a directory's cluster holds 16 entries and a few files
+    // cross it; an exFAT image has the clusters it is made with.
+    Kernel,
+    KernelVfat = Kernel,
 };
+
 // An image of `kind` made and mounted below `parent`; unmounted, and its loop
 // device detached, when the object goes, whatever happened meanwhile.
 class MountedVolume {
 public:
-    MountedVolume(VolumeKind kind, const std::string& parent, int megabytes = 64, Driver driver = Driver::Fuse);
+    // `clusterBytes`: the clusters of an exFAT image through the kernel
+    // (mkfs.exfat's own choice where 0).
+    MountedVolume(VolumeKind kind, const std::string& parent, int megabytes = 64, Driver driver = Driver::Fuse,
+                  int clusterBytes = 0);
     ~MountedVolume() noexcept;
     MountedVolume(const MountedVolume&) = delete;
     MountedVolume& operator=(const MountedVolume&) = delete;
@@ -36,7 +42,8 @@ public:
     // says why not.
     bool mounted() const { return isMounted_ && problem_.empty(); }
     // Set when this machine cannot mount FUSE volumes at all (no /dev/fuse,
-    // no free loop device): tests skip with it.
+    // no free loop device), or the tests' own kernel has no exfat module
+    // and CI is not set: tests skip with it.
     const std::string& unavailable() const { return unavailable_; }
     // Set when the machine could, but making or mounting the volume failed
     // (a tool missing or broken): tests fail with it.
@@ -63,10 +70,13 @@ private:
     void mount(bool readOnly);
     void detach() noexcept;
     bool isFat() const { return kind_ != VolumeKind::ExFat; }
+    const char* kernelType() const;
+    std::string kernelOptions() const;
     void mountWithKernel(bool readOnly);
 
     VolumeKind kind_;
     Driver driver_;
+    int clusterBytes_;
     std::string parent_;
     std::string device_;  // what is mounted: the image, or its loop device
     std::string mountPoint_;

@@ -81,6 +81,20 @@ std::string JobScript(const KernelRun& run, const std::string& work) {
     return script;
 }
 
+// The module tree that scripts/uml-modules.sh builds for this kernel: its
+// package's modules and those it lacks (exfat), kept for the version of the
+// kernel the package was built from; empty where there is none.
+std::string ModuleTree() {
+    const Ran asked = RunProgram("dpkg-query", {"-W", "-f=${Built-Using}", "user-mode-linux"});
+    const std::string marker = "linux (= ";
+    const std::size_t start = asked.output.find(marker);
+    if (!asked.ok || start == std::string::npos) return {};
+    const std::size_t from = start + marker.size();
+    const std::string version = asked.output.substr(from, asked.output.find(')', from) - from);
+    const std::string tree = std::string(UML_MODULE_CACHE) + "/" + version + "/lib/modules";
+    return std::filesystem::is_directory(tree) ? tree : std::string();
+}
+
 std::string Joined(const std::vector<std::string>& words, char separator) {
     std::string joined;
     for (const std::string& word : words) joined += (joined.empty() ? "" : std::string(1, separator)) + word;
@@ -117,6 +131,7 @@ int RunInKernel(const KernelRun& run) {
         "init=" UML_INIT_SCRIPT,
         "UML_JOB=" + job,
         "UML_MODULES=" + Joined(run.modules, ','),
+        "UML_MODULE_TREE=" + ModuleTree(),
         "con=null",
         "con0=fd:0,fd:1",
         "quiet",

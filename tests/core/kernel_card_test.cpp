@@ -1,7 +1,9 @@
-// Camera cards on the kernel's own vfat, as a desktop mounts an SD card:
-// these cases run inside a kernel of their own (testing/uml), on FAT12, FAT16
-// and FAT32 images whose directory clusters hold 16 entries each. Every
-// operation is followed by a look at every name and byte and by fsck.fat.
+// Camera cards on the kernel's own vfat and exfat, as a desktop mounts an SD
+// card: these cases run inside a kernel of their own (testing/uml), on FAT12,
+// FAT16 and FAT32 images whose directory clusters hold 16 entries each, and
+// on exFAT images with clusters of 512 bytes (16 entries), 4 KiB (the size
+// cards of up to 256 MB are made with) and 128 KiB (that of SDXC cards).
+// Every operation is followed by a look at every name and byte and by fsck.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,19 +29,31 @@ using Names = std::vector<std::string>;
 
 core::FileSystem& fs = core::SystemFileSystem();
 
-// Directory sizes around the clusters' boundaries: with "." and "..", 14
-// files fill a sub-directory's first cluster, and each new name of the
-// steps takes three entries or more.
-constexpr int kSizes[] = {1, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 80};
+struct Card {
+    VolumeKind kind;
+    int clusterBytes = 0;  // exFAT's; FAT's clusters are of one sector
+    // The image's size: the smallest FAT image of its kind with clusters of
+    // one sector; on exFAT, room for a cluster for each file of the cases.
+    int megabytes = 0;
+};
 
-class KernelCardTest : public testing::TestWithParam<VolumeKind> {
+// Directory sizes around the clusters' boundaries. On FAT, with "." and
+// "..", 14 files fill a sub-directory's first cluster, and each new name of
+// the steps takes three entries or more. On exFAT each file takes three
+// entries of 32 bytes, and four or more under the longer names.
+constexpr int kFatSizes[] = {1, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 80};
+constexpr int kExFatSizes[] = {1, 17, 64, 200};
+
+class KernelCardTest : public testing::TestWithParam<Card> {
 protected:
-    // The smallest image of each kind with clusters of one sector.
-    static int Megabytes(VolumeKind kind) { return kind == VolumeKind::Fat12 ? 2 : kind == VolumeKind::Fat16 ? 8 : 40; }
+    static std::vector<int> Sizes() {
+        if (GetParam().kind == VolumeKind::ExFat) return {std::begin(kExFatSizes), std::end(kExFatSizes)};
+        return {std::begin(kFatSizes), std::end(kFatSizes)};
+    }
     std::unique_ptr<MountedVolume> card() {
-        auto volume =
-            std::make_unique<MountedVolume>(GetParam(), scratch.path(), Megabytes(GetParam()), Driver::KernelVfat);
-        EXPECT_TRUE(volume->mounted()) << volume->problem();
+        auto volume = std::make_unique<MountedVolume>(GetParam().kind, scratch.path(), GetParam().megabytes,
+                                                      Driver::Kernel, GetParam().clusterBytes);
+        EXPECT_TRUE(volume->mounted() || !volume->unavailable().empty()) << volume->problem();
         return volume;
     }
 
@@ -54,9 +68,10 @@ protected:
 // the last step (each check costs a program started in the kernel, and a
 // damaged volume stays damaged through the steps after).
 TEST_P(KernelCardTest, EveryStepInTheRootKeepsEveryFileAndTheVolumeSound) {
-    for (const int size : kSizes) {
+    for (const int size : Sizes()) {
         SCOPED_TRACE(std::to_string(size) + " files in the root");
         const std::unique_ptr<MountedVolume> volume = card();
+        if (!volume->unavailable().empty()) GTEST_SKIP() << volume->unavailable();
         ASSERT_TRUE(volume->mounted());
         test::CameraFiles files(volume->path(), size, 1);
         for (const test::CardStep& step : test::CardSteps()) test::RunCardStep(fs, step, files);
@@ -67,9 +82,10 @@ TEST_P(KernelCardTest, EveryStepInTheRootKeepsEveryFileAndTheVolumeSound) {
 // A camera's folders, one for each size, on one card.
 TEST_P(KernelCardTest, EveryStepInCameraFoldersKeepsEveryFileAndTheVolumeSound) {
     const std::unique_ptr<MountedVolume> volume = card();
+    if (!volume->unavailable().empty()) GTEST_SKIP() << volume->unavailable();
     ASSERT_TRUE(volume->mounted());
     std::vector<test::CameraFiles> folders;
-    for (const int size : kSizes) {
+    for (const int size : Sizes()) {
         const std::string folder = volume->path() + "/DCIM/" + std::to_string(100 + folders.size()) + "KERNEL";
         std::filesystem::create_directories(folder);
         folders.emplace_back(folder, size, 1);
@@ -92,16 +108,25 @@ void Fill(const std::string& path) {
     ::close(file);
 }
 
+// The cards whose folder fills its last cluster with few files, on which
+// the full card below is cheap to make.
+class KernelFullCardTest : public KernelCardTest {};
+
 // A full card: the new, longer names need directory entries that the
 // folder's last cluster runs out of, and no cluster is free. The batch
 // stops at the first file that cannot be renamed, with one dialog, and
 // every file is under one name.
-TEST_P(KernelCardTest, AHeaderOnAFullCardStopsAfterOneDialogAndLosesNoFile) {
+TEST_P(KernelFullCardTest, AHeaderOnAFullCardStopsAfterOneDialogAndLosesNoFile) {
     const std::unique_ptr<MountedVolume> volume = card();
+    if (!volume->unavailable().empty()) GTEST_SKIP() << volume->unavailable();
     ASSERT_TRUE(volume->mounted());
     const std::string folder = volume->path() + "/DCIM/100FULL_";
     std::filesystem::create_directories(folder);
-    test::CameraFiles files(folder, 17, 1);
+    // On FAT, past a cluster of 16 entries; on exFAT, files of three entries
+    // each that leave fewer than 9 of the cluster free, so that the first
+    // new name (five entries) fits and the second needs a cluster.
+    const int count = GetParam().kind == VolumeKind::ExFat ? GetParam().clusterBytes / 32 / 3 - 2 : 17;
+    test::CameraFiles files(folder, count, 1);
     Fill(volume->path());
     const std::string header = "A longer header for the card_";
     core::DirectoryListing list;
@@ -122,6 +147,7 @@ TEST_P(KernelCardTest, AHeaderOnAFullCardStopsAfterOneDialogAndLosesNoFile) {
 // fail; nothing changes on the card.
 TEST_P(KernelCardTest, AHeaderOnACardRemountedReadOnlyGivesOneDialog) {
     const std::unique_ptr<MountedVolume> volume = card();
+    if (!volume->unavailable().empty()) GTEST_SKIP() << volume->unavailable();
     ASSERT_TRUE(volume->mounted());
     const std::string folder = volume->path() + "/DCIM/100READ_";
     std::filesystem::create_directories(folder);
@@ -139,7 +165,27 @@ TEST_P(KernelCardTest, AHeaderOnACardRemountedReadOnlyGivesOneDialog) {
     EXPECT_EQ(volume->checkAndMountAgain(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Vfat, KernelCardTest, testing::Values(VolumeKind::Fat12, VolumeKind::Fat16, VolumeKind::Fat),
-                         [](const auto& info) { return std::string(test::NameOf(info.param)); });
+void PrintTo(const Card& card, std::ostream* out) {
+    *out << test::NameOf(card.kind);
+    if (card.clusterBytes != 0) *out << " with clusters of " << card.clusterBytes << " bytes";
+}
+
+std::string CardName(const testing::TestParamInfo<Card>& info) {
+    std::string name = test::NameOf(info.param.kind);
+    if (info.param.clusterBytes != 0) name += "_" + std::to_string(info.param.clusterBytes) + "B";
+    return name;
+}
+
+constexpr Card kFat12{.kind = VolumeKind::Fat12, .megabytes = 2};
+constexpr Card kFat16{.kind = VolumeKind::Fat16, .megabytes = 8};
+constexpr Card kFat32{.kind = VolumeKind::Fat, .megabytes = 40};
+constexpr Card kExFat512{.kind = VolumeKind::ExFat, .clusterBytes = 512, .megabytes = 8};
+constexpr Card kExFat4K{.kind = VolumeKind::ExFat, .clusterBytes = 4096, .megabytes = 16};
+constexpr Card kExFat128K{.kind = VolumeKind::ExFat, .clusterBytes = 128 * 1024, .megabytes = 64};
+
+INSTANTIATE_TEST_SUITE_P(Vfat, KernelCardTest, testing::Values(kFat12, kFat16, kFat32), CardName);
+INSTANTIATE_TEST_SUITE_P(ExFat, KernelCardTest, testing::Values(kExFat512, kExFat4K, kExFat128K), CardName);
+INSTANTIATE_TEST_SUITE_P(Vfat, KernelFullCardTest, testing::Values(kFat12, kFat16, kFat32), CardName);
+INSTANTIATE_TEST_SUITE_P(ExFat, KernelFullCardTest, testing::Values(kExFat512, kExFat4K), CardName);
 
 }  // namespace
