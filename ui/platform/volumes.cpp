@@ -25,15 +25,18 @@ std::string DecodeOctalEscapes(std::string_view field) {
     return out;
 }
 
-// udev writes unsafe characters of labels as \xNN.
-std::string DecodeHexEscapes(std::string_view text) {
+// `text` with each `introducer` and two hex digits after it decoded: udev
+// writes unsafe characters of labels as \xNN, gvfs those of the values that
+// name a location as %NN.
+std::string DecodeHexEscapes(std::string_view text, std::string_view introducer) {
+    const auto hex = [&](std::size_t at) { return std::isxdigit(static_cast<unsigned char>(text[at])) != 0; };
+    const std::size_t digits = introducer.size();
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
-            i += 3;
+        if (text.substr(i, digits) == introducer && i + digits + 2 <= text.size() && hex(i + digits) &&
+            hex(i + digits + 1)) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + digits, 2)), nullptr, 16));
+            i += digits + 1;
         } else {
             out += text[i];
         }
@@ -81,29 +84,14 @@ std::map<std::string, std::string> KnownLabels(const std::filesystem::path& fold
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const auto device = std::filesystem::canonical(entry.path(), error);
-        if (!error) labels[device.string()] = DecodeHexEscapes(entry.path().filename().string());
+        if (!error) labels[device.string()] = DecodeHexEscapes(entry.path().filename().string(), "\\x");
     }
     return labels;
 }
 
-// gvfs names a location's folder by its mount spec, values escaped as %XX:
-// "smb-share:server=nas,share=photos".
-std::string DecodePercentEscapes(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-// The name GNOME's Files gives a gvfs location: "<share> on <server>" for a
-// Windows share, none for the others.
+// The name GNOME's Files gives a gvfs location, from the name of its folder
+// ("smb-share:server=nas,share=photos"): "<share> on <server>" for a Windows
+// share, none for the others.
 std::string GvfsLabel(std::string_view folderName) {
     const std::size_t colon = folderName.find(':');
     if (colon == std::string_view::npos || folderName.substr(0, colon) != "smb-share") return {};
@@ -113,7 +101,7 @@ std::string GvfsLabel(std::string_view folderName) {
         const std::string_view pair = rest.substr(0, rest.find(','));
         rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
         if (const std::size_t equals = pair.find('='); equals != std::string_view::npos)
-            values[pair.substr(0, equals)] = DecodePercentEscapes(pair.substr(equals + 1));
+            values[pair.substr(0, equals)] = DecodeHexEscapes(pair.substr(equals + 1), "%");
     }
     if (values["share"].empty() || values["server"].empty()) return {};
     return values["share"] + " on " + values["server"];
