@@ -68,9 +68,9 @@ TEST_F(GvfsShareTest, EveryStepKeepsEveryFile) {
 // Another program on the server creates each file's new name while the
 // header batch runs, at a random moment of that file's rename. A newcomer
 // that gvfs finds keeps its bytes, and the file its name, with its dialog;
-// one made in the few hundred microseconds between gvfs's look and the
-// server's rename is replaced. Every file of the batch stays whole under
-// exactly one name, and nothing else is touched.
+// one made in the millisecond or so between gvfs's look and the server's
+// rename is removed by gvfs's SMB client, which renames again. Every file of
+// the batch stays whole under exactly one name, and nothing else is touched.
 TEST_F(GvfsShareTest, ARacerOnTheServerNeverCostsAFileOfTheBatch) {
     constexpr int kFiles = 1000;
     test::CameraFiles files(onServer(), kFiles, 1);
@@ -138,8 +138,11 @@ TEST_F(GvfsShareTest, ARacerOnTheServerNeverCostsAFileOfTheBatch) {
 // Files names it.
 TEST_F(GvfsShareTest, TheDriveChooserOffersTheShare) {
     const std::vector<ui::Volume> volumes = ui::DiscoverVolumes();
+    std::string offered;
+    for (const ui::Volume& volume : volumes) offered += " " + ui::VolumeCaption(volume);
     EXPECT_NE(std::find(volumes.begin(), volumes.end(), ui::Volume{share->path(), "share on " + share->server()}),
-              volumes.end());
+              volumes.end())
+        << "offered:" << offered;
 }
 
 // The server goes away in the middle of a header batch: the first rename
