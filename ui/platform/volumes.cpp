@@ -25,15 +25,18 @@ std::string DecodeOctalEscapes(std::string_view field) {
     return out;
 }
 
-// udev writes unsafe characters of labels as \xNN.
-std::string DecodeHexEscapes(std::string_view text) {
+// `text` with each `introducer` and two hex digits after it decoded: udev
+// writes unsafe characters of labels as \xNN, gvfs those of the values that
+// name a location as %NN.
+std::string DecodeHexEscapes(std::string_view text, std::string_view introducer) {
+    const auto hex = [&](std::size_t at) { return std::isxdigit(static_cast<unsigned char>(text[at])) != 0; };
+    const std::size_t digits = introducer.size();
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
-            i += 3;
+        if (text.substr(i, digits) == introducer && i + digits + 2 <= text.size() && hex(i + digits) &&
+            hex(i + digits + 1)) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + digits, 2)), nullptr, 16));
+            i += digits + 1;
         } else {
             out += text[i];
         }
@@ -76,14 +79,57 @@ bool HoldsUserFiles(const MountEntry& mount) {
 }
 
 // Device path -> label, from the links udev keeps in /dev/disk/by-label.
-std::map<std::string, std::string> KnownLabels() {
+std::map<std::string, std::string> KnownLabels(const std::filesystem::path& folder) {
     std::map<std::string, std::string> labels;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const auto device = std::filesystem::canonical(entry.path(), error);
-        if (!error) labels[device.string()] = DecodeHexEscapes(entry.path().filename().string());
+        if (!error) labels[device.string()] = DecodeHexEscapes(entry.path().filename().string(), "\\x");
     }
     return labels;
+}
+
+// The name GNOME's Files gives a gvfs location, from the name of its folder
+// ("smb-share:server=nas,share=photos"): "<share> on <server>" for a Windows
+// share, none for the others.
+std::string GvfsLabel(std::string_view folderName) {
+    const std::size_t colon = folderName.find(':');
+    if (colon == std::string_view::npos || folderName.substr(0, colon) != "smb-share") return {};
+    std::map<std::string_view, std::string> values;
+    std::string_view rest = folderName.substr(colon + 1);
+    while (!rest.empty()) {
+        const std::string_view pair = rest.substr(0, rest.find(','));
+        rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+        if (const std::size_t equals = pair.find('='); equals != std::string_view::npos)
+            values[pair.substr(0, equals)] = DecodeHexEscapes(pair.substr(equals + 1), "%");
+    }
+    if (values["share"].empty() || values["server"].empty()) return {};
+    return values["share"] + " on " + values["server"];
+}
+
+// Of several mounts on one mount point, the last (the visible one), by mount
+// point.
+std::map<std::string, const MountEntry*> VisibleMounts(const std::vector<MountEntry>& mounts) {
+    std::map<std::string, const MountEntry*> visible;
+    for (const MountEntry& mount : mounts) visible[mount.mountPoint] = &mount;
+    return visible;
+}
+
+// Each folder of a visible gvfs FUSE mount is a location GNOME has mounted.
+// Its entries are only listed, never looked at one by one: a look would ask
+// the location's server, which may have gone.
+std::vector<Volume> GvfsLocations(const std::vector<MountEntry>& mounts) {
+    std::vector<Volume> locations;
+    for (const auto& [mountPoint, mount] : VisibleMounts(mounts)) {
+        if (mount->fsType != "fuse.gvfsd-fuse") continue;
+        std::error_code error;
+        for (auto entry = std::filesystem::directory_iterator(mountPoint, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            locations.push_back({entry->path().string(), GvfsLabel(name)});
+        }
+    }
+    return locations;
 }
 
 }  // namespace
@@ -109,12 +155,8 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
 }
 
 std::vector<Volume> UserVolumes(const std::vector<MountEntry>& mounts) {
-    // A later mount on the same point hides the earlier one.
-    std::map<std::string, const MountEntry*> visible;
-    for (const MountEntry& mount : mounts) visible[mount.mountPoint] = &mount;
-
     std::vector<Volume> volumes;
-    for (const auto& [mountPoint, mount] : visible)
+    for (const auto& [mountPoint, mount] : VisibleMounts(mounts))
         if (HoldsUserFiles(*mount)) volumes.push_back({mountPoint, {}});
     return volumes;  // std::map keeps them sorted by mount point
 }
@@ -123,10 +165,14 @@ std::vector<Volume> DiscoverVolumes() {
     std::ifstream file("/proc/self/mountinfo");
     std::stringstream text;
     text << file.rdbuf();
-    const auto mounts = ParseMountInfo(text.str());
+    return VolumesOf(text.str(), "/dev/disk/by-label");
+}
+
+std::vector<Volume> VolumesOf(std::string_view mountInfo, const std::filesystem::path& labelFolder) {
+    const auto mounts = ParseMountInfo(mountInfo);
     std::vector<Volume> volumes = UserVolumes(mounts);
 
-    const auto labels = KnownLabels();
+    const auto labels = KnownLabels(labelFolder);
     std::map<std::string, std::string> sourceOf;
     for (const MountEntry& mount : mounts) sourceOf[mount.mountPoint] = mount.source;
     for (Volume& volume : volumes) {
@@ -140,6 +186,9 @@ std::vector<Volume> DiscoverVolumes() {
         if (error) continue;
         if (auto found = labels.find(device.string()); found != labels.end()) volume.label = found->second;
     }
+    for (Volume& location : GvfsLocations(mounts)) volumes.push_back(std::move(location));
+    std::sort(volumes.begin(), volumes.end(),
+              [](const Volume& a, const Volume& b) { return a.mountPoint < b.mountPoint; });
     if (volumes.empty()) volumes.push_back({"/", {}});  // no mountinfo: the root is always there
     return volumes;
 }

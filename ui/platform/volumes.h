@@ -4,6 +4,7 @@
 // made for.
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,8 +38,13 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text);
 std::vector<Volume> UserVolumes(const std::vector<MountEntry>& mounts);
 
 // The user volumes of this machine now, with the labels the system knows
-// (/dev/disk/by-label).
+// (/dev/disk/by-label), and the locations GNOME has mounted through gvfs.
 std::vector<Volume> DiscoverVolumes();
+// The same for the mounts of `mountInfo`, with the labels of the links in
+// `labels` (udev's by-label folder). Each folder in a gvfs FUSE mount is a
+// location of its own (a share that GNOME's Files has opened), labelled as
+// Files names it ("photos on nas"). Sorted by mount point.
+std::vector<Volume> VolumesOf(std::string_view mountInfo, const std::filesystem::path& labels);
 
 // What the drive chooser shows: the mount point, then the label in brackets.
 std::string VolumeCaption(const Volume& volume);
