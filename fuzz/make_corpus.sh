@@ -64,11 +64,16 @@ with_exif_thumbnail camera.jpg thumbnail.jpg 6 >camera-thumbnail-turned.jpg
 with_exif_thumbnail camera.jpg progressive.jpg 8 >camera-thumbnail-other-shape.jpg
 rm camera.jpg thumbnail.jpg
 
-# Damaged: cut short, without its end marker, a header that claims far more
+# Damaged: cut short, without its end marker (shown when its data is whole), a header that claims far more
 # pixels than the data holds, and a scan repeated.
 head -c "$(($(stat -c %s baseline.jpg) / 2))" baseline.jpg >cut.jpg
 head -c "$(($(stat -c %s progressive.jpg) - 2))" progressive.jpg >no-end-marker.jpg
 head -c 300 bitmap-24.bmp >cut.bmp
+# Cut between its scans; and a bitmap stored from the top down (a negative
+# height: 48 as -48).
+head -c "$(grep -obUaP '\xff\xda' progressive.jpg | tail -n1 | cut -d: -f1)" progressive.jpg >cut-between-scans.jpg
+cp bitmap-24.bmp top-down.bmp
+printf '\xd0\xff\xff\xff' | dd of=top-down.bmp bs=1 seek=22 conv=notrunc status=none
 cp baseline.jpg lying-header.jpg
 frame=$(grep -obUaP '\xff\xc0' lying-header.jpg | head -n1 | cut -d: -f1)
 printf '\xb3\xb0\xb3\xb0' | dd of=lying-header.jpg bs=1 seek=$((frame + 5)) conv=notrunc status=none

@@ -11,7 +11,7 @@ set -euo pipefail
 # FAT and exFAT cards and its fault injection.
 # libfuse3-dev, fuse3 (fusermount3): the slow volume of the tests, a FUSE passthrough that delays every
 # call; tesseract-ocr: the end-to-end tests read the status line with it.
-# libjpeg-dev: the preview tests write CMYK and 4:1:1 JPEGs with it.
+# libjpeg-dev: the preview decodes JPEGs with it; its tests write CMYK and 4:1:1 JPEGs with it.
 # libexif-dev: the preview reads a photo's Exif block (its thumbnail and orientation) with libexif.
 # clang-14, libclang-rt-14-dev (libFuzzer): make fuzz; imagemagick: the fuzz seed corpus, which make test
 # also replays.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -46,17 +48,47 @@ QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times) {
     return jpeg.left(end) + jpeg.mid(scan, end - scan).repeated(times) + jpeg.mid(end);
 }
 
-QByteArray WithoutFirstScan(const QByteArray& jpeg) {
+namespace {
+
+bool IsRestartCode(char code) { return (code & 0xF8) == 0xD0; }
+
+// Where the data of the first scan starts, after its header, and where it
+// ends: at the first marker other than a restart marker.
+std::pair<qsizetype, qsizetype> FirstScanData(const QByteArray& jpeg) {
     const qsizetype scan = Found(jpeg.indexOf(kStartOfScan), "scan");
     const int headerLength =
         static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]);
-    // The scan's data ends at the first marker other than a restart marker.
-    qsizetype end = jpeg.indexOf('\xFF', scan + 2 + headerLength);
-    while (end >= 0 && end + 1 < jpeg.size() && (jpeg[end + 1] == '\0' || (jpeg[end + 1] & 0xF8) == 0xD0)) {
+    const qsizetype start = scan + 2 + headerLength;
+    qsizetype end = jpeg.indexOf('\xFF', start);
+    while (end >= 0 && end + 1 < jpeg.size() && (jpeg[end + 1] == '\0' || IsRestartCode(jpeg[end + 1]))) {
         end = jpeg.indexOf('\xFF', end + 2);
     }
     Found(end, "end of the first scan");
-    return jpeg.left(scan) + jpeg.mid(end);
+    return {start, end};
+}
+
+}  // namespace
+
+QByteArray WithoutFirstScan(const QByteArray& jpeg) {
+    const qsizetype scan = jpeg.indexOf(kStartOfScan);
+    return jpeg.left(scan) + jpeg.mid(FirstScanData(jpeg).second);
+}
+
+QByteArray WithFirstScanShortened(const QByteArray& jpeg, qsizetype count) {
+    const auto [start, end] = FirstScanData(jpeg);
+    Found(end - start > count ? 0 : -1, "data enough in the first scan");
+    return jpeg.left(end - count) + jpeg.mid(end);
+}
+
+// In entropy-coded data a 0xFF is followed by 0x00 or a restart code.
+QByteArray WithoutRestartInterval(const QByteArray& jpeg, int index) {
+    const auto [start, end] = FirstScanData(jpeg);
+    std::vector<qsizetype> restarts;
+    for (qsizetype at = jpeg.indexOf('\xFF', start); at >= 0 && at < end; at = jpeg.indexOf('\xFF', at + 2)) {
+        if (IsRestartCode(jpeg[at + 1])) restarts.push_back(at);
+    }
+    Found(index + 1 < qsizetype(restarts.size()) ? 0 : -1, "restart marker after the one left out");
+    return jpeg.left(restarts[std::size_t(index)]) + jpeg.mid(restarts[std::size_t(index) + 1]);
 }
 
 namespace {

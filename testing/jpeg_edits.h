@@ -19,6 +19,15 @@ QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times);
 // carries the DC coefficients of its components.
 QByteArray WithoutFirstScan(const QByteArray& jpeg);
 
+// The JPEG with the last `count` bytes of its first scan's data left out:
+// the scan's data ends before its last blocks, as in a copy that lost bytes.
+QByteArray WithFirstScanShortened(const QByteArray& jpeg, qsizetype count);
+
+// The JPEG without its restart marker `index` (counted from 0) and the data
+// that follows it up to the next marker: the restart markers after it come
+// out of order, as in a copy that lost a block of its data.
+QByteArray WithoutRestartInterval(const QByteArray& jpeg, int index);
+
 // The JPEG with an Exif segment put right after its start marker, as cameras
 // write it: the orientation tag (1 to 8) in the first directory, `padding`
 // bytes that no entry points to (as a camera's maker notes), then `thumbnail`

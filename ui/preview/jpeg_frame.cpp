@@ -1,6 +1,7 @@
 #include "ui/preview/jpeg_frame.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace preview {
@@ -25,7 +26,8 @@ enum Marker : int {
 
 constexpr int kBlockSide = 8;
 constexpr qint64 kBytesPerBlock = kBlockSide * kBlockSide * 2;  // 64 coefficients of 16 bits
-constexpr int kBitsPerSample = 8;                               // the only precision the decoder is built for
+constexpr int kBitsPerSample = 8;
+constexpr int kCoefficients = kBlockSide * kBlockSide;  // the only precision the decoder is built for
 
 // Reads a run of bytes in memory; every read checks the end.
 class Cursor {
@@ -149,7 +151,9 @@ std::optional<JpegFrame> ReadFrameHeader(Cursor header, int marker) {
 struct ScanHeader {
     std::vector<int> components;  // indices into the frame's components
     int spectralStart = 0;        // 0 when the scan carries DC coefficients
-    int successiveHigh = 0;       // 0 in a first scan of its coefficients, else a refinement
+    int spectralEnd = 0;
+    int successiveHigh = 0;  // 0 in a first scan of its coefficients, else a refinement
+    int successiveLow = 0;   // 0 when the scan codes its coefficients down to their last bit
 };
 
 // The scan header: the components it holds, by id, with their tables, then
@@ -173,8 +177,10 @@ std::optional<ScanHeader> ReadScanHeader(Cursor header, const JpegFrame& frame) 
         scan.components.push_back(index);
     }
     scan.spectralStart = *header.byte();
-    header.byte();  // spectral end
-    scan.successiveHigh = *header.byte() >> 4;
+    scan.spectralEnd = *header.byte();
+    const int approximation = *header.byte();
+    scan.successiveHigh = approximation >> 4;
+    scan.successiveLow = approximation & 0x0F;
     return scan;
 }
 
@@ -207,6 +213,9 @@ struct Stream {
     JpegWalkLimits limits;
     std::optional<JpegFrame> frame;
     std::vector<bool> dcCoded;  // per component: a first scan of its DC coefficients came
+    // Per component: which of its 64 coefficients a scan coded down to the
+    // last bit.
+    std::vector<std::bitset<kCoefficients>> finished;
 };
 
 // The scan whose header is `header` and whose data follows at `in`.
@@ -233,6 +242,15 @@ bool ReadScan(Cursor header, Cursor& in, Stream& stream) {
     if (carriesDc && (!frame.progressive || scan->successiveHigh == 0)) {
         for (const int index : scan->components) stream.dcCoded[index] = true;
     }
+    if (!frame.progressive) {
+        for (const int index : scan->components) stream.finished[index].set();
+    } else if (scan->successiveLow == 0) {
+        for (const int index : scan->components) {
+            for (int k = scan->spectralStart; k <= std::min(scan->spectralEnd, kCoefficients - 1); ++k) {
+                stream.finished[index].set(k);
+            }
+        }
+    }
     return true;
 }
 
@@ -248,8 +266,13 @@ std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes, JpegWalkLimits limi
     stream.limits = limits;
     for (;;) {
         const auto marker = NextMarker(in);
-        if (!marker) return std::nullopt;  // cut short before its end marker
-        if (*marker == kEndOfImage) break;
+        // Without its end marker the stream may still hold every
+        // coefficient; one cut short between scans does not.
+        if (!marker && !stream.frame) return std::nullopt;
+        if (!marker && std::ranges::any_of(stream.finished, [](const auto& each) { return !each.all(); })) {
+            return std::nullopt;
+        }
+        if (!marker || *marker == kEndOfImage) break;
         if (StandsAlone(*marker)) continue;
 
         const auto segment = in.segment();
@@ -259,6 +282,7 @@ std::optional<JpegFrame> ReadJpegFrame(QByteArrayView bytes, JpegWalkLimits limi
             stream.frame = ReadFrameHeader(*segment, *marker);
             if (!stream.frame) return std::nullopt;
             stream.dcCoded.assign(stream.frame->components.size(), false);
+            stream.finished.assign(stream.frame->components.size(), {});
         } else if (*marker == kStartOfScan && !ReadScan(*segment, in, stream)) {
             return std::nullopt;
         }

@@ -33,12 +33,16 @@ struct JpegFrame {
 // Walks the whole stream from its start marker to its end marker, passing
 // over the entropy-coded data of every scan. Nothing when the bytes are not
 // a stream that the decoder reads (Huffman coding, 8 bits a sample, one to
-// four components), or when its data cannot be whole: it ends before its end
-// marker, a scan that carries DC coefficients holds fewer bits than it has
-// blocks (each block takes at least one), or a component never gets its DC
+// four components), or when its data cannot be whole: it ends within a
+// segment, or before its end marker while a coefficient of a component has
+// not been coded down to its last bit (a copy cut short between scans), a
+// scan that carries DC coefficients holds fewer bits than it has blocks
+// (each block takes at least one), or a component never gets its DC
 // coefficients. A picture like that would be shown with its missing part
-// grey. Nothing too, and the walk stops there, once the stream has more
-// scans or block visits than `limits` allow.
+// grey. (A stream that lacks only its end marker is walked; whether the data
+// of its last scan is whole, only decoding tells.) Nothing too, and the walk
+// stops there, once the stream has more scans or block visits than `limits`
+// allow.
 struct JpegWalkLimits {
     int scans = std::numeric_limits<int>::max();
     qint64 blockVisits = std::numeric_limits<qint64>::max();

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "geometry/fit_preview.h"
 #include "ui/preview/exif_thumbnail.h"
+#include "ui/preview/jpeg_decode.h"
 #include "ui/preview/jpeg_frame.h"
 #include "ui/preview/picture_file.h"
 
@@ -63,11 +66,10 @@ constexpr double kShapeTolerance = 0.01;
 
 qint64 MaxFileBytes(Format format) { return format == Format::Jpeg ? kMaxJpegFileBytes : kMaxBitmapFileBytes; }
 
-// The picture's bytes as the decoder reads them, noticing when the bitmap
+// The picture's bytes as Qt's reader reads them, noticing when the bitmap
 // decoder wants more than they hold: it asks for exactly the rows its header
 // promises, and fills in the missing part of a picture that was cut short
-// and still reports success. (The JPEG decoder reads a buffer's bytes in
-// place; the marker walk has made sure that they are whole.)
+// and still reports success.
 class PictureBytes : public QBuffer {
 public:
     // Unbuffered, so that every read of the decoder reaches readData().
@@ -109,37 +111,135 @@ QSize FittedSize(QSize upright) {
     return {std::max(width, 1), std::max(height, 1)};
 }
 
+// The orientation tag that turns a picture as Qt's reader says the file
+// wants it turned (Upright's numbering, the Exif one).
+int OrientationTag(QImageIOHandler::Transformations turn) {
+    // By the flags' value: mirror 1, flip 2, a quarter turn 4.
+    constexpr std::array<int, 8> tags{1, 2, 4, 3, 6, 7, 5, 8};
+    return tags[std::size_t(turn.toInt()) & 7];
+}
+
+// Qt's reader for the picture's bytes, of the format the name gives.
+struct Reader {
+    explicit Reader(const QByteArray& bytes, Format format)
+        : device(bytes), reader(&device, format == Format::Jpeg ? "jpeg" : "bmp") {
+        reader.setAutoDetectImageFormat(false);  // the content must match the name
+        reader.setAllocationLimit(kAllocationLimitMiB);
+    }
+    PictureBytes device;
+    QImageReader reader;
+};
+
+// What Qt's reader learns from the header: the stored size (a bitmap stored
+// from the top down gives its height negative), and the orientation tag as
+// Qt takes it.
+struct Header {
+    QSize stored;
+    int orientation = 1;
+};
+
+Header ReadHeader(const QByteArray& bytes, Format format) {
+    Reader qt(bytes, format);
+    const QSize size = qt.reader.size();
+    if (size.height() == std::numeric_limits<int>::min()) return {};
+    return {{size.width(), std::abs(size.height())}, OrientationTag(qt.reader.transformation())};
+}
+
+// The colour that Qt's reader gives a pixel of a 16-bit bitmap with every
+// bit set: the most each channel of the file reaches. Nothing for other
+// bitmaps. A one-pixel bitmap with the file's headers tells it.
+std::optional<QRgb> SixteenBitWhite(const QByteArray& bitmap) {
+    constexpr qsizetype kFileHeader = 14;
+    constexpr qsizetype kInfoHeader = 40;
+    if (bitmap.size() < kFileHeader + kInfoHeader) return std::nullopt;
+    const auto field = [&bitmap](qsizetype at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bitmap[at + i]);
+        return value;
+    };
+    const quint32 pixelsAt = field(10, 4);
+    const quint32 bitsPerPixel = field(28, 2);
+    const quint32 compression = field(30, 4);  // 0: none, 3: bit fields
+    if (bitsPerPixel != 16 || (compression != 0 && compression != 3) || field(14, 4) < kInfoHeader ||
+        pixelsAt < kFileHeader + kInfoHeader || pixelsAt > quint32(bitmap.size())) {
+        return std::nullopt;
+    }
+    QByteArray probe = bitmap.left(pixelsAt) + QByteArray(4, '\xFF');  // one pixel, its row padded to 4 bytes
+    probe.replace(18, 8, QByteArray("\1\0\0\0\1\0\0\0", 8));           // 1 x 1
+    probe.replace(34, 4, QByteArray("\4\0\0\0", 4));                   // bytes of pixels
+    QBuffer device(&probe);
+    QImageReader reader(&device, "bmp");
+    const QImage pixel = reader.read();
+    if (pixel.isNull()) return std::nullopt;
+    return pixel.pixel(0, 0);
+}
+
+// The picture's channels stretched so that `white`, the most each reaches,
+// becomes 255. Qt's reader multiplies a channel of 5 bits by 8, so white
+// comes as 248.
+void StretchChannels(QImage& picture, QRgb white) {
+    const std::array<int, 4> most{qRed(white), qGreen(white), qBlue(white), qAlpha(white)};
+    if (std::ranges::all_of(most, [](int value) { return value == 0 || value == 255; })) return;
+    std::array<std::array<uchar, 256>, 4> tables{};
+    for (std::size_t channel = 0; channel < tables.size(); ++channel) {
+        const int top = most[channel] == 0 ? 255 : most[channel];
+        for (int value = 0; value < 256; ++value) {
+            tables[channel][std::size_t(value)] = uchar(std::min(255, (value * 255 + top / 2) / top));
+        }
+    }
+    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = line[x];
+            line[x] = qRgba(tables[0][qRed(colour)], tables[1][qGreen(colour)], tables[2][qBlue(colour)],
+                            tables[3][qAlpha(colour)]);
+        }
+    }
+}
+
+// The bitmap decoded by Qt's reader, at `scaled` when its channels need no
+// stretching, else at full size and stretched.
+Picture ReadBitmap(const QByteArray& bytes, QSize scaled) {
+    const auto white = SixteenBitWhite(bytes);
+    Reader bitmap(bytes, Format::Bitmap);
+    if (!white) bitmap.reader.setScaledSize(scaled);
+    QImage picture;
+    if (!bitmap.reader.read(&picture) || bitmap.device.cameShort()) return core::Result(kDamaged);
+    if (white) StretchChannels(picture, *white);
+    return picture;
+}
+
 // The picture in `bytes`, within the bounds. By default at the preview's
 // size, turned upright as its own orientation tag says. With `storedSize`,
 // at that size and as stored: a thumbnail is sized and turned as the picture
 // it stands for.
 Picture Decode(const QByteArray& bytes, Format format, std::optional<QSize> storedSize = {}) {
     if (const core::Result bounds = WithinBounds(bytes, format); !bounds.ok()) return bounds;
-    PictureBytes device(bytes);
-    QImageReader reader(&device, format == Format::Jpeg ? "jpeg" : "bmp");
-    reader.setAutoDetectImageFormat(false);  // the content must match the name
-    reader.setAutoTransform(!storedSize);
-    reader.setAllocationLimit(kAllocationLimitMiB);
-
     // The header's size is the stored one; the orientation tag may turn it.
-    const QSize stored = reader.size();
+    // Qt's reader decodes a bitmap; a JPEG is decoded here, so that a picture
+    // whose rows its data cannot give is refused.
+    const Header header = ReadHeader(bytes, format);
+    const QSize stored = header.stored;
     if (stored.isEmpty()) return core::Result(kDamaged);
     QSize size = storedSize.value_or(QSize());
     QSize scaled = size;
+    const int orientation = storedSize ? 1 : header.orientation;
     if (!storedSize) {
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const bool turned = TurnsAQuarter(orientation);
         size = FittedSize(turned ? stored.transposed() : stored);
         scaled = turned ? size.transposed() : size;
     }
 
-    // The reader scales in stored orientation and turns the result after. The
-    // JPEG decoder meets the scaled size by decoding at the smallest eighth of
-    // the full size that is not smaller (for a preview of a photo, 1/8).
-    reader.setScaledSize(scaled);
-    QImage picture;
-    if (!reader.read(&picture) || (format == Format::Bitmap && device.cameShort())) return core::Result(kDamaged);
-    if (picture.size() != size) picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    // Scaled in stored orientation, turned after. The JPEG decoder meets the
+    // scaled size by decoding at the smallest eighth of the full size that is
+    // not smaller (for a preview of a photo, 1/8).
+    auto decoded = format == Format::Jpeg ? DecodeJpeg(bytes, scaled, qint64{kAllocationLimitMiB} << 20)
+                                          : ReadBitmap(bytes, scaled);
+    if (!decoded.ok()) return decoded;
+    QImage picture = std::move(decoded).value();
+    if (picture.size() != scaled) picture = picture.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Upright(std::move(picture), orientation);
 }
 
 // Whether the two sizes have the same width to height within the tolerance.

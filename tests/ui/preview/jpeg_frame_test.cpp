@@ -100,6 +100,17 @@ TEST(ReadJpegFrame, PassesRestartMarkersAndRepeatedScans) {
     EXPECT_EQ(repeated->blockVisits, ReadJpegFrame(progressive)->blockVisits + 1000 * 64);
 }
 
+// Every scan whole, only the end marker missing: whether the last scan's
+// data is whole is for the decoder to tell.
+TEST(ReadJpegFrame, ReadsAStreamThatLacksOnlyItsEndMarker) {
+    for (const bool progressive : {false, true}) {
+        const QByteArray jpeg = Encode(Halves({64, 64}), "jpeg", progressive);
+        const auto frame = ReadJpegFrame(jpeg.left(jpeg.size() - 2));
+        ASSERT_TRUE(frame) << "progressive " << progressive;
+        EXPECT_EQ(frame->scans, ReadJpegFrame(jpeg)->scans) << "progressive " << progressive;
+    }
+}
+
 TEST(WholePictureBufferBytes, CountsAPictureWhoseComponentsComeInSeparateScans) {
     JpegFrame frame{.width = 16,
                     .height = 8,
@@ -131,7 +142,7 @@ TEST(ReadJpegFrame, GivesNothingForDataThatIsNoJpegOrCannotBeWhole) {
         {"cut in the scan header", jpeg.left(scan + 3)},
         {"cut in the headers", jpeg.left(20)},
         {"cut in the data", jpeg.left(jpeg.size() / 2)},
-        {"no end marker", jpeg.left(jpeg.size() - 2)},
+        {"progressive, cut before its last scan", progressive.left(progressive.lastIndexOf("\xFF\xDA"))},
         {"bitmap", Encode(Halves({64, 64}), "bmp")},
         {"fill bytes", QByteArray(500, '\xFF')},
         {"no scan", jpeg.left(scan) + QByteArray("\xFF\xD9", 2)},

@@ -408,9 +408,10 @@ QImage Quarters(QSize size) {
     return picture;
 }
 
-bool Near(QRgb one, QRgb other) {
-    return std::abs(qRed(one) - qRed(other)) < 60 && std::abs(qGreen(one) - qGreen(other)) < 60 &&
-           std::abs(qBlue(one) - qBlue(other)) < 60;
+// Whether the colours differ by at most `levels` in every channel, alpha too.
+bool Near(QRgb one, QRgb other, int levels = 59) {
+    return std::abs(qRed(one) - qRed(other)) <= levels && std::abs(qGreen(one) - qGreen(other)) <= levels &&
+           std::abs(qBlue(one) - qBlue(other)) <= levels && std::abs(qAlpha(one) - qAlpha(other)) <= levels;
 }
 
 // The thumbnail is turned as the picture is: its preview shows the same
@@ -476,7 +477,6 @@ TEST(LoadPreview, RaisesForFilesThatHoldNoPictureOfTheirKind) {
 
     const std::pair<const char*, QByteArray> files[] = {
         {"half.jpg", jpeg.left(jpeg.size() / 2)},
-        {"no end marker.jpg", jpeg.left(jpeg.size() - 2)},
         {"header only.jpg", jpeg.left(600)},
         {"noise.jpg", noise},
         {"empty.jpg", {}},
@@ -543,6 +543,94 @@ TEST(LoadPreview, RaisesForAJpegWhoseDataCannotBeWhole) {
         {"no DC scan.jpg", test::WithoutFirstScan(progressive)},
     };
     for (const auto& [name, content] : files) ExpectCannotBeShown(test::WriteFile(dir, name, content));
+}
+
+// Files as cameras, scanners and copies leave them, judged by the picture:
+// shown where every row of it decodes from the file's data (an end marker
+// missing, stray bytes between segments), refused where rows were lost or
+// cannot be decoded. Halves() of 640 x 480, as Qt writes it...
+TEST(LoadPreview, ShowsAJpegWhoseEveryRowDecodesAndRaisesForOneThatLostRows) {
+    const std::string dir = test::ScratchDir();
+    const QByteArray jpeg = Encode(Halves({640, 480}), "jpeg");
+    const QByteArray progressive = Encode(Halves({640, 480}), "jpeg", /*progressive=*/true);
+    const QByteArray restarts = test::EncodeJpeg({.size = {640, 480}, .restarts = true});  // after every unit
+    QByteArray stray = jpeg;
+    stray.insert(stray.indexOf("\xFF\xDA"), QByteArray(7, '\x5A'));
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool shown;
+    } files[] = {
+        {"without its end marker.jpg", jpeg.left(jpeg.size() - 2), true},
+        {"progressive, without its end marker.jpg", progressive.left(progressive.size() - 2), true},
+        {"with stray bytes before its scan.jpg", stray, true},
+        // The decoder warns "premature end of data segment" and fills the
+        // rest with grey.
+        {"the data of its scan ending early.jpg", test::WithFirstScanShortened(jpeg, 1000), false},
+        // A restart marker out of order: the decoder shifts the rows after it.
+        {"a block of its data lost.jpg", test::WithoutRestartInterval(restarts, 600), false},
+        {"cut short.jpg", jpeg.left(jpeg.size() * 6 / 10), false},
+        {"progressive, cut before its last scan.jpg", progressive.left(progressive.lastIndexOf("\xFF\xDA")), false},
+    };
+    for (const auto& [name, content, shown] : files) {
+        const std::string path = test::WriteFile(dir, name, content);
+        if (!shown) {
+            ExpectCannotBeShown(path);
+            continue;
+        }
+        const preview::Picture picture = preview::Load(path);
+        if (!picture.ok()) {
+            ADD_FAILURE() << name << " was refused";
+            continue;
+        }
+        EXPECT_EQ(picture.value().size(), QSize(137, 102)) << name;
+        ExpectBlueAt(picture.value(), Side::Left);
+    }
+}
+
+// A bitmap of 64 x 48 pixels, white above and this colour below, which
+// channels of 5 bits hold within a level.
+constexpr QRgb kBelow = qRgb(197, 66, 132);
+
+QImage WhiteAbove(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(kBelow);
+    for (int y = 0; y < size.height() / 2; ++y) {
+        for (int x = 0; x < size.width(); ++x) picture.setPixel(x, y, qRgb(255, 255, 255));
+    }
+    return picture;
+}
+
+// Screenshot and scanning programs store rows from the top down; 16 bits a
+// pixel keep 5 or 6 bits a channel, which the preview shows in their full
+// range: white as white.
+TEST(LoadPreview, ShowsABitmapOfEveryLayoutUprightInItsFullColours) {
+    const std::string dir = test::ScratchDir();
+    const struct {
+        const char* name;
+        test::BitmapRecipe recipe;
+    } files[] = {
+        {"bottom up.bmp", {.bits = 24}},
+        {"top down, 1 bit.bmp", {.bits = 1, .topDown = true}},
+        {"top down, 8 bits.bmp", {.bits = 8, .topDown = true}},
+        {"top down, 24 bits.bmp", {.bits = 24, .topDown = true}},
+        {"top down, 32 bits with alpha.bmp", {.bits = 32, .topDown = true}},
+        {"16 bits, 5-5-5.bmp", {.bits = 16}},
+        {"16 bits, 5-6-5.bmp", {.bits = 16, .bitfields = true}},
+        {"16 bits, 5-6-5, top down.bmp", {.bits = 16, .topDown = true, .bitfields = true}},
+    };
+    const QImage picture = WhiteAbove({64, 48});
+    for (const auto& [name, recipe] : files) {
+        const preview::Picture preview = preview::Load(test::WriteFile(dir, name, test::EncodeBitmap(picture, recipe)));
+        if (!preview.ok() || preview.value().size() != QSize(137, 102)) {
+            ADD_FAILURE() << name << (preview.ok() ? " was shown at another size" : " was refused");
+            continue;
+        }
+        const QRgb above = Middle(preview.value(), Side::Top);
+        const QRgb below = Middle(preview.value(), Side::Bottom);
+        EXPECT_TRUE(Near(above, qRgb(255, 255, 255), 2)) << name << std::hex << ": " << above;
+        EXPECT_TRUE(Near(below, kBelow, 2)) << name << std::hex << ": " << below;
+    }
 }
 
 // A progressive picture that repeats a cheap scan keeps the decoder busy in

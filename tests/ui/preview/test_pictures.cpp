@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <algorithm>
+#include <array>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <filesystem>
@@ -150,6 +152,104 @@ QByteArray ExifOrientation(int orientation, int padding) {
 QByteArray WithOrientation(const QByteArray& jpeg, int orientation, int padding) {
     const QByteArray payload = ExifOrientation(orientation, padding);
     return jpeg.left(2) + Segment("\xFF\xE1", payload) + jpeg.mid(2);
+}
+
+namespace {
+
+void AppendLittleEndian(QByteArray& bytes, quint32 value, int count) {
+    for (int i = 0; i < count; ++i) bytes += char(value >> (8 * i) & 0xFF);
+}
+
+// A channel of 8 bits rounded to `bits` bits.
+quint32 Channel(int value, int bits) { return quint32((value * ((1 << bits) - 1) + 127) / 255); }
+
+}  // namespace
+
+QByteArray EncodeBitmap(const QImage& picture, const BitmapRecipe& recipe) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = image.width();
+    const int height = image.height();
+    const bool paletted = recipe.bits <= 8;
+    const bool masked = recipe.bits == 32 || recipe.bitfields;
+    std::vector<QRgb> palette;
+    if (paletted) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (std::ranges::count(palette, image.pixel(x, y)) == 0) palette.push_back(image.pixel(x, y));
+            }
+        }
+        EXPECT_LE(palette.size(), std::size_t{1} << recipe.bits) << "colours for a palette";
+    }
+    // The masks of the channels, red, green, blue and alpha.
+    const std::array<quint32, 4> masks = recipe.bits == 32 ? std::array<quint32, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000}
+                                                           : std::array<quint32, 4>{0xF800, 0x07E0, 0x001F, 0};
+    const int headerSize = recipe.bits == 32 ? 108 : 40;  // with alpha: the version 4 header, masks inside
+    const int afterHeader = paletted ? 4 * int(palette.size()) : masked && recipe.bits == 16 ? 12 : 0;
+    const int stride = (width * recipe.bits + 31) / 32 * 4;
+    const int offset = 14 + headerSize + afterHeader;
+
+    QByteArray bytes("BM");
+    AppendLittleEndian(bytes, quint32(offset + stride * height), 4);
+    AppendLittleEndian(bytes, 0, 4);
+    AppendLittleEndian(bytes, quint32(offset), 4);
+    AppendLittleEndian(bytes, quint32(headerSize), 4);
+    AppendLittleEndian(bytes, quint32(width), 4);
+    AppendLittleEndian(bytes, quint32(recipe.topDown ? -height : height), 4);
+    AppendLittleEndian(bytes, 1, 2);  // planes
+    AppendLittleEndian(bytes, quint32(recipe.bits), 2);
+    AppendLittleEndian(bytes, masked ? 3 : 0, 4);  // compression: bit fields or none
+    AppendLittleEndian(bytes, quint32(stride * height), 4);
+    AppendLittleEndian(bytes, 2835, 4);  // 72 dots an inch, each way
+    AppendLittleEndian(bytes, 2835, 4);
+    AppendLittleEndian(bytes, quint32(palette.size()), 4);
+    AppendLittleEndian(bytes, 0, 4);
+    if (headerSize == 108) {
+        for (const quint32 mask : masks) AppendLittleEndian(bytes, mask, 4);
+        AppendLittleEndian(bytes, 0x73524742, 4);  // "sRGB"
+        bytes += QByteArray(36 + 12, '\0');        // end points and gamma, unused with sRGB
+    } else if (afterHeader == 12) {
+        for (int i = 0; i < 3; ++i) AppendLittleEndian(bytes, masks[std::size_t(i)], 4);
+    }
+    for (const QRgb colour : palette) AppendLittleEndian(bytes, colour & 0xFFFFFF, 4);
+
+    for (int row = 0; row < height; ++row) {
+        const int y = recipe.topDown ? row : height - 1 - row;
+        QByteArray line;
+        quint32 bitsPending = 0;
+        int pending = 0;
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = image.pixel(x, y);
+            switch (recipe.bits) {
+                case 1:
+                case 8: {
+                    const auto index = quint32(std::ranges::find(palette, colour) - palette.begin());
+                    bitsPending = bitsPending << recipe.bits | index;
+                    pending += recipe.bits;
+                    if (pending == 8) {
+                        line += char(bitsPending);
+                        bitsPending = 0;
+                        pending = 0;
+                    }
+                    break;
+                }
+                case 16: {
+                    const int green = recipe.bitfields ? 6 : 5;
+                    const quint32 value = Channel(qRed(colour), 5) << (green + 5) |
+                                          Channel(qGreen(colour), green) << 5 | Channel(qBlue(colour), 5);
+                    AppendLittleEndian(line, value, 2);
+                    break;
+                }
+                case 24:
+                    AppendLittleEndian(line, colour & 0xFFFFFF, 3);
+                    break;
+                default:
+                    AppendLittleEndian(line, colour, 4);
+            }
+        }
+        if (pending != 0) line += char(bitsPending << (8 - pending));
+        bytes += line + QByteArray(stride - line.size(), '\0');
+    }
+    return bytes;
 }
 
 std::string ScratchDir() {

@@ -49,6 +49,21 @@ QByteArray FlatProgressiveJpeg(QSize size);
 // as cameras write it.
 QByteArray WithOrientation(const QByteArray& jpeg, int orientation, int padding = 0);
 
+// How EncodeBitmap writes a picture: bits a pixel (1 and 8 with a palette
+// of the picture's colours, 16 as 5-5-5 or, with `bitfields`, as 5-6-5, 24,
+// or 32 with an alpha channel), and its rows from the bottom up, as most
+// programs store them, or from the top down (a negative height).
+struct BitmapRecipe {
+    int bits = 24;
+    bool topDown = false;
+    bool bitfields = false;
+};
+
+// A Windows bitmap of the picture, with the choices that Qt's writer does
+// not offer. Colours are rounded to the bits their channels have; a palette
+// holds at most 256 of them.
+QByteArray EncodeBitmap(const QImage& picture, const BitmapRecipe& recipe);
+
 // A fresh scratch directory of its own for the running test, named after it.
 std::string ScratchDir();
 
