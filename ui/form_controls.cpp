@@ -118,8 +118,10 @@ QWidget* TFormTFHRNFMENU::createControl(const ControlRow& entry, QWidget* parent
     QWidget* control = newControl(entry, parent);
     control->setObjectName(Text(entry.name));
     const DesignRect& r = entry.rect;
-    if (qobject_cast<QLabel*>(control) != nullptr) {
-        control->move(r.left, r.top);  // a label sizes itself to its caption
+    // A label sizes itself to its caption; the status line, a label too,
+    // keeps its design size.
+    if (entry.kind == ControlKind::Label || entry.kind == ControlKind::ClickableLabel) {
+        control->move(r.left, r.top);
         control->adjustSize();
     } else {
         control->setGeometry(r.left, r.top, r.width, r.height);

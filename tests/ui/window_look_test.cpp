@@ -108,7 +108,8 @@ TEST_F(WindowLook, EveryCaptionIsWholeInTheWindowsFont) {
     saveScreenshot(("look-" + std::to_string(form().screen()->size().height())).c_str());
 }
 
-// A screen 4:3 or wider keeps the layout by its height to the pixel. On a
+// A screen 4:3 or wider keeps the layout by its height to the pixel; the
+// status line keeps its design height on every screen. On a
 // narrower one (1280 x 1024, a screen turned to portrait) that layout would
 // reach past the window's right edge: it is laid out by the window's width
 // over 800, and every control, the panels hidden at first too, lies inside
@@ -121,8 +122,14 @@ TEST_F(WindowLook, KeepsTheHeightsLayoutOn4To3OrWiderAndShowsEveryControlOnNarro
         atLeast4To3 ? geometry::Scale(screen.height()) : geometry::Scale::ByWidth(form().width());
     for (const geometry::LayoutRow& row : geometry::ComputeLayout(scale)) {
         const QRect placed = control(std::string(row.control).c_str())->geometry();
+        // What the layout leaves alone keeps its design size, but for a
+        // label, which sizes itself to its caption.
+        const geometry::ControlRow& entry = *geometry::FindControl(row.control);
+        const bool label =
+            entry.kind == geometry::ControlKind::Label || entry.kind == geometry::ControlKind::ClickableLabel;
+        const QSize kept = label ? placed.size() : QSize(entry.rect.width, entry.rect.height);
         EXPECT_EQ(placed, QRect(row.left.value_or(placed.left()), row.top.value_or(placed.top()),
-                                row.width.value_or(placed.width()), row.height.value_or(placed.height())))
+                                row.width.value_or(kept.width()), row.height.value_or(kept.height())))
             << row.control;
     }
     if (atLeast4To3) return;
