@@ -277,6 +277,68 @@ TEST_F(WindowTest, NoteAndLogoCoverAnOpenPanelAndCloseGivesItBackUnchanged) {
     EXPECT_EQ(headerPanel().header(), "May01_");
 }
 
+// The note covers the working view: the keyboard goes into it and stays
+// there, Tab and Shift+Tab going round its own controls, and comes back to
+// the control that had it, a field being typed in still uncommitted.
+struct NoteWay {
+    const char* what;
+    std::function<void(FormTest&)> open, close;
+};
+void PrintTo(const NoteWay& way, std::ostream* out) { *out << way.what; }
+
+class NoteByKeyboard : public WindowTest, public testing::WithParamInterface<NoteWay> {};
+
+TEST_P(NoteByKeyboard, TakesTheFocusKeepsTabWithinAndGivesTheFocusBack) {
+    click("ButtonFILEHEADER");
+    type("MaskEdit1", "May01_");
+
+    GetParam().open(*this);
+    ASSERT_TRUE(shown("GroupBox4"));
+    EXPECT_EQ(focusName(), "Memo1");
+    std::vector<QString> visited;
+    for (int key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        pressKey(key);
+        visited.push_back(focusName());
+    }
+    EXPECT_EQ(visited, Names({"ButtonCLOSEHELP", "Memo1", "ButtonCLOSEHELP", "Memo1", "ButtonCLOSEHELP"}));
+
+    GetParam().close(*this);
+    EXPECT_FALSE(shown("GroupBox4"));
+    EXPECT_EQ(focusName(), "MaskEdit1");
+    EXPECT_EQ(text("MaskEdit1"), "May01_");
+    EXPECT_EQ(headerPanel().header(), "");  // the field was not left
+    EXPECT_FALSE(shown("ButtonSTARTRENAME"));
+    EXPECT_EQ(status(), texts::Status(texts::kEnterHeader));
+    pressKey(Qt::Key_Return);  // typing goes on where it stopped
+    EXPECT_EQ(headerPanel().header(), "May01_");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoteByKeyboard,
+                         testing::Values(NoteWay{"F1ThenEscape", [](FormTest& t) { t.pressKey(Qt::Key_F1); },
+                                                 [](FormTest& t) { t.pressKey(Qt::Key_Escape); }},
+                                         NoteWay{"F1ThenSpaceOnClose", [](FormTest& t) { t.pressKey(Qt::Key_F1); },
+                                                 [](FormTest& t) {
+                                                     ASSERT_EQ(t.focusName(), "ButtonCLOSEHELP");
+                                                     t.pressKey(Qt::Key_Space);
+                                                 }},
+                                         NoteWay{"NoteThenClose", [](FormTest& t) { t.click("Label15"); },
+                                                 [](FormTest& t) { t.click("ButtonCLOSEHELP"); }},
+                                         NoteWay{"LogoThenClose", [](FormTest& t) { t.click("Image1"); },
+                                                 [](FormTest& t) { t.click("ButtonCLOSEHELP"); }}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A picture that comes in while the note is up asks for the new name under
+// the note: the keyboard stays in the note, and goes to that field at CLOSE.
+TEST_F(WindowTest, APreviewShownUnderTheNoteLeavesItTheFocus) {
+    clickFileAndGoOn("IMG_0001.JPG");
+    pressKey(Qt::Key_F1);  // and waits for the preview
+    ASSERT_TRUE(shown("Image3"));
+    EXPECT_EQ(focusName(), "Memo1");
+    pressKey(Qt::Key_Escape);
+    EXPECT_EQ(focusName(), "MaskEdit2");
+    EXPECT_EQ(status(), texts::Status(texts::kEnterNewName));
+}
+
 TEST_F(WindowTest, EndAsksTheProgramToQuitAtOnce) {
     click("ButtonEXIT");
     EXPECT_EQ(quitRequests, 1);
