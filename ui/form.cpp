@@ -73,7 +73,7 @@ FormEnvironment SystemEnvironment(WindowDialogs& dialogs) {
 TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     : env_(std::move(environment)), folder_(env_.volumes, env_.startDirectory) {
     setObjectName("FormTFHRNFMENU");
-    setWindowTitle("Ardeno Tabrin " PROGRAM_VERSION);
+    setWindowTitle(texts::Status(texts::kTitle) + QStringLiteral(" " PROGRAM_VERSION));
     setFont(DesignFont(11));
 
     createControls();
