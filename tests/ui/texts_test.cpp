@@ -96,6 +96,8 @@ std::vector<Words> StatusLines() {
     };
 }
 
+// The core's longer words for a file it left under another name, or lost,
+// are held by the core's own tests.
 std::vector<Words> Dialogs() {
     const core::Renamer renamer(core::SystemFileSystem(), -1);
     return {
