@@ -4,9 +4,11 @@
 
 #include "ui/form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -71,7 +73,7 @@ FormEnvironment SystemEnvironment(WindowDialogs& dialogs) {
 TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     : env_(std::move(environment)), folder_(env_.volumes, env_.startDirectory) {
     setObjectName("FormTFHRNFMENU");
-    setWindowTitle("Ardeno Tabrin " PROGRAM_VERSION);
+    setWindowTitle(texts::Status(texts::kTitle) + QStringLiteral(" " PROGRAM_VERSION));
     setFont(DesignFont(11));
 
     createControls();
@@ -84,6 +86,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     inputGate_ = new InputGate(*this, [this] { escape(); });
     inputGate_->letThrough(control<PushButton>("ButtonEXIT"));
     connectHandlers();
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &TFormTFHRNFMENU::keepFocusInNote);
     if (env_.endOnSignals)
         connect(new StopSignals(this), &StopSignals::received, this, &TFormTFHRNFMENU::ButtonEXITClick);
 
@@ -106,7 +109,8 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
-    previews_.reset();  // a preview still loading is left to end on its own, and shown no more
+    disconnect(focusWatch_);  // the controls' focus changes as they go are none of the note's
+    previews_.reset();        // a preview still loading is left to end on its own, and shown no more
     inputGate_->open();
     jobs_.reset();  // a batch still running stops before the controls go
 }
@@ -350,13 +354,45 @@ void TFormTFHRNFMENU::Label15Click() { showNotePanel(); }
 
 void TFormTFHRNFMENU::Image1Click() { showNotePanel(); }
 
+// The note covers the working view, so it takes the keyboard while it
+// shows. The focus moves into it as into a popup: a field being typed in is
+// not left, and takes up where it stopped at CLOSE.
 void TFormTFHRNFMENU::showNotePanel() {
     // The rules picture is drawn when first needed, not at start-up.
     auto& rules = control<ImageBox>("Image2");
     if (rules.image().isNull()) rules.setImage(FileNameRulesPicture());
+    if (noteHoldsFocus_) return;
+    focusBeforeNote_ = focusWidget();
+    noteHoldsFocus_ = true;
     GroupBox4->show();
+    control<QPlainTextEdit>("Memo1").setFocus(Qt::PopupFocusReason);
 }
 
-void TFormTFHRNFMENU::ButtonCLOSEHELPClick() { GroupBox4->hide(); }
+// A control under the note that takes the focus meanwhile (a picture that
+// came in asks for the new name) gets it at CLOSE instead.
+void TFormTFHRNFMENU::keepFocusInNote(QWidget* old, QWidget* now) {
+    if (!noteHoldsFocus_ || now == nullptr || now->window() != this || GroupBox4->isAncestorOf(now)) return;
+    focusBeforeNote_ = now;
+    QWidget* inNote = old != nullptr && GroupBox4->isAncestorOf(old) ? old : &control<QPlainTextEdit>("Memo1");
+    inNote->setFocus(Qt::PopupFocusReason);
+}
+
+// While the note shows, Tab and Shift+Tab go round its own controls.
+bool TFormTFHRNFMENU::focusNextPrevChild(bool next) {
+    if (!noteHoldsFocus_) return QWidget::focusNextPrevChild(next);
+    if (QWidget* from = focusWidget(); from != nullptr)
+        if (QWidget* to = TabStopAfter(*from, *GroupBox4, next))
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+// The focus goes back before the note hides: hiding the control that has
+// the focus would send it on to the next one.
+void TFormTFHRNFMENU::ButtonCLOSEHELPClick() {
+    noteHoldsFocus_ = false;
+    if (QWidget* back = std::exchange(focusBeforeNote_, nullptr); back != nullptr && back->isVisible())
+        back->setFocus(Qt::PopupFocusReason);
+    GroupBox4->hide();
+}
 
 }  // namespace ui

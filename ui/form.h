@@ -3,6 +3,7 @@
 // header, change and amend panels, the note panel and the status line. Every
 // piece of behaviour is an event handler named after its control and event.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -131,6 +132,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class DuringBatch { Dropped, Runs };
@@ -217,6 +219,8 @@ private:
     void hidePreview();
     void cancelPreview();
     void showNotePanel();
+    void keepFocusInNote(QWidget* old, QWidget* now);
+    static QWidget* TabStopAfter(QWidget& from, const QWidget& within, bool forward);
     int layOut(geometry::Scale scale);
 
     FormEnvironment env_;
@@ -237,6 +241,11 @@ private:
     bool ending_ = false;  // END came while a job ran
     bool quitAsked_ = false;
     bool shownOnce_ = false;
+    // While the note shows it holds the keyboard; the control that had the
+    // focus gets it back at CLOSE.
+    bool noteHoldsFocus_ = false;
+    QPointer<QWidget> focusBeforeNote_;
+    QMetaObject::Connection focusWatch_;
     WindowPlacement placement_{*this, [this](geometry::Scale scale) { return layOut(scale); }};
 
     HeaderPanel* header_ = nullptr;

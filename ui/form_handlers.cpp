@@ -21,19 +21,17 @@
 #include "ui/texts.h"
 
 namespace ui {
-namespace {
-
-// The next control after `from` that Tab would go to, or null.
-QWidget* NextTabStop(QWidget& from, const QWidget& window) {
-    for (QWidget* next = from.nextInFocusChain(); next != &from; next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() && next->isVisibleTo(&window) &&
-            next->window() == &window)
+// The next control after `from`, forward or back, that Tab would go to
+// among the controls `within` shows, or null.
+QWidget* TFormTFHRNFMENU::TabStopAfter(QWidget& from, const QWidget& within, bool forward) {
+    const auto step = [forward](QWidget* w) { return forward ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* next = step(&from); next != &from; next = step(next)) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isEnabled() && within.isAncestorOf(next) &&
+            next->isVisibleTo(&within))
             return next;
     }
     return nullptr;
 }
-
-}  // namespace
 
 // ---- Directory selection --------------------------------------------------
 
@@ -120,7 +118,7 @@ bool TFormTFHRNFMENU::MaskEdit1KeyPress(EntryField& sender, QKeyEvent& key) {
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
     // Enter commits the field the way leaving it does: the focus moves on,
     // and the field's exit handler runs.
-    if (QWidget* next = NextTabStop(sender, *this)) next->setFocus(Qt::TabFocusReason);
+    if (QWidget* next = TabStopAfter(sender, *this, true)) next->setFocus(Qt::TabFocusReason);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/platform/desktop_session.h"
 #include "ui/platform/font_configuration.h"
 #include "ui/platform/window_dialogs.h"
+#include "ui/texts.h"
 
 int main(int argc, char* argv[]) {
     ui::ChooseQtPlatform();
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
     std::future<void> fontConfiguration = ui::ReadFontConfigurationAhead();
     QApplication application(argc, argv);
     // The title is the caption of every message and error report.
-    QApplication::setApplicationName("Ardeno Tabrin");
+    QApplication::setApplicationName(ui::texts::Status(ui::texts::kTitle));
     // The desktop entry and metainfo are named by the application id.
     QApplication::setDesktopFileName("com.example.ArdenoTabrin");
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ui::ProgramIcon(64))));

@@ -12,6 +12,10 @@
 
 namespace ui::texts {
 
+// The application title: the caption of every message and error report, and
+// the window's caption with the version after it.
+inline constexpr std::string_view kTitle = "Ardeno Tabrin";
+
 // The status line.
 inline constexpr std::string_view kOpening = "Please choose the drive and directory first.";
 inline constexpr std::string_view kChooseDirectory = "Please choose directory";

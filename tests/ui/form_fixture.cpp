@@ -1,9 +1,12 @@
 #include "tests/ui/form_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
@@ -62,7 +65,7 @@ QApplication& Application() {
     static char* argv[] = {name, nullptr};
     // Never destroyed: at exit it would outlive Qt's own globals.
     static QApplication* application = new QApplication(argc, argv);
-    QApplication::setApplicationName("Ardeno Tabrin");
+    QApplication::setApplicationName(ui::texts::Status(ui::texts::kTitle));
     ui::UseDesignFontInWindows();  // as the program does
     return *application;
 }
@@ -149,6 +152,15 @@ const ui::ChangePanel& FormTest::changePanel() const { return *form_->findChild<
 QString FormTest::status() const { return control<ui::StatusLine>("StatusBar1")->text(); }
 
 QString FormTest::text(const char* name) const { return control<QLineEdit>(name)->text(); }
+
+QString FormTest::caption(const char* name) const {
+    const QWidget* shown = control(name);
+    if (const auto* label = qobject_cast<const QLabel*>(shown); label && !shown->inherits("ui::StatusLine"))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(shown)) return button->text();
+    if (const auto* panel = qobject_cast<const QGroupBox*>(shown)) return panel->title();
+    return {};
+}
 
 QString FormTest::focusName() const {
     const QWidget* focus = QApplication::focusWidget();

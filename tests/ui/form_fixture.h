@@ -96,6 +96,9 @@ public:
     const ui::ChangePanel& changePanel() const;
     QString status() const;
     QString text(const char* name) const;  // of a field
+    // What a label, a button or a panel shows as its caption; "" for other
+    // controls.
+    QString caption(const char* name) const;
     QString focusName() const;
 
     // What a user does, by mouse and keyboard; each waits for a job it

@@ -1,6 +1,7 @@
-// The main window as the user first meets it: its controls, their texts,
+// The main window as the user first meets it: its controls, their kinds,
 // nesting, stacking and tab order, the activation routine, the note panel,
-// the real message boxes, the file-system controls, and END.
+// the real message boxes, the file-system controls, and END. Their words
+// are held in texts_test.cpp.
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -37,67 +38,58 @@ struct ControlAtStart {
     const char* name;
     const char* kind;  // Qt class the control is made of
     const char* parent;
-    const char* caption;  // label, button or panel text; "" for others
-    bool visible;         // its own visibility: shown once its parent is
+    bool visible;  // its own visibility: shown once its parent is
 };
 
 // In creation order.
 const ControlAtStart kControls[] = {
-    {"Image1", "ui::ImageBox", "Panel1", "", true},
-    {"Label10", "QLabel", "Panel1", "CHOOSE DRIVE", true},
-    {"Label11", "QLabel", "Panel1", "CHOOSE DIRECTORY", true},
-    {"Label12", "QLabel", "Panel1", "CHOOSE A FILE TO RENAME", true},
-    {"Label13", "QLabel", "Panel1", "FOR CHANGING PART OF HEADER OF FILES", true},
-    {"Label15", "QLabel", "Panel1", "NOTE", true},
-    {"Image3", "ui::ImageBox", "Panel1", "", false},
-    {"DirectoryListBox1", "ui::DirectoryList", "Panel1", "", true},
-    {"DriveComboBox1", "ui::DriveChooser", "Panel1", "", true},
-    {"FileListBox1", "ui::FileList", "Panel1", "", true},
-    {"ButtonEXIT", "QPushButton", "Panel1", "END", true},
-    {"GroupBox1", "QGroupBox", "Panel1", "Add file header to all files in the directory", true},
-    {"Label2", "QLabel", "GroupBox1", "Directory", true},
-    {"Label3", "QLabel", "GroupBox1", "File count", true},
-    {"Label1", "QLabel", "GroupBox1", "File Name Header", true},
-    {"Edit1", "ui::ReadOnlyField", "GroupBox1", "", true},
-    {"Edit2", "ui::ReadOnlyField", "GroupBox1", "", true},
-    {"ButtonFILEHEADER", "QPushButton", "GroupBox1", "FILE HEADER", true},
-    {"MaskEdit1", "ui::EntryField", "GroupBox1", "", false},
-    {"ButtonSTARTRENAME", "QPushButton", "GroupBox1", "START RENAME", false},
-    {"ButtonCANCELHEADER", "QPushButton", "GroupBox1", "CANCEL", false},
-    {"GroupBox2", "QGroupBox", "Panel1", "Change filename", false},
-    {"Label4", "QLabel", "GroupBox2", "Original Filename with Drive and Directory", true},
-    {"Label6", "QLabel", "GroupBox2", "New File Name (Drive, Directory not needed)", true},
-    {"Edit3", "ui::ReadOnlyField", "GroupBox2", "", true},
-    {"MaskEdit2", "ui::EntryField", "GroupBox2", "", true},
-    {"ButtonCONFIRMCHANGE", "QPushButton", "GroupBox2", "CONFIRM", false},
-    {"ButtonCANCELCHANGE", "QPushButton", "GroupBox2", "CANCEL", true},
-    {"ButtonAMENDHEADER", "QPushButton", "Panel1", "AMEND HEADER", true},
-    {"GroupBox3", "QGroupBox", "Panel1", "Amend file header to all files in chosen directory", false},
-    {"Label5", "QLabel", "GroupBox3", "Directory", true},
-    {"Label7", "QLabel", "GroupBox3", "File count", true},
-    {"Label8", "QLabel", "GroupBox3", "REPLACE BY ", true},
-    {"Label9", "QLabel", "GroupBox3", "FIND WORD", true},
-    {"Edit4", "ui::ReadOnlyField", "GroupBox3", "", true},
-    {"Edit5", "ui::ReadOnlyField", "GroupBox3", "", true},
-    {"MaskEdit3", "ui::EntryField", "GroupBox3", "", true},
-    {"ButtonSTARTAMENDHEAD", "QPushButton", "GroupBox3", "START RENAME", false},
-    {"MaskEdit4", "ui::EntryField", "GroupBox3", "", false},
-    {"ButtonCANCELAMENDHEAD", "QPushButton", "GroupBox3", "CANCEL", true},
-    {"StatusBar1", "ui::StatusLine", "Panel1", "", true},
-    {"GroupBox4", "QGroupBox", "Panel1", "Ardeno Tabrin Note", false},
-    {"Image2", "ui::ImageBox", "GroupBox4", "", true},
-    {"Label14", "QLabel", "GroupBox4", "EXTRACT FROM WINDOWS HELP INFO ABOUT FILENAME", true},
-    {"Memo1", "QPlainTextEdit", "GroupBox4", "", true},
-    {"ButtonCLOSEHELP", "QPushButton", "GroupBox4", "CLOSE", true},
+    {"Image1", "ui::ImageBox", "Panel1", true},
+    {"Label10", "QLabel", "Panel1", true},
+    {"Label11", "QLabel", "Panel1", true},
+    {"Label12", "QLabel", "Panel1", true},
+    {"Label13", "QLabel", "Panel1", true},
+    {"Label15", "QLabel", "Panel1", true},
+    {"Image3", "ui::ImageBox", "Panel1", false},
+    {"DirectoryListBox1", "ui::DirectoryList", "Panel1", true},
+    {"DriveComboBox1", "ui::DriveChooser", "Panel1", true},
+    {"FileListBox1", "ui::FileList", "Panel1", true},
+    {"ButtonEXIT", "QPushButton", "Panel1", true},
+    {"GroupBox1", "QGroupBox", "Panel1", true},
+    {"Label2", "QLabel", "GroupBox1", true},
+    {"Label3", "QLabel", "GroupBox1", true},
+    {"Label1", "QLabel", "GroupBox1", true},
+    {"Edit1", "ui::ReadOnlyField", "GroupBox1", true},
+    {"Edit2", "ui::ReadOnlyField", "GroupBox1", true},
+    {"ButtonFILEHEADER", "QPushButton", "GroupBox1", true},
+    {"MaskEdit1", "ui::EntryField", "GroupBox1", false},
+    {"ButtonSTARTRENAME", "QPushButton", "GroupBox1", false},
+    {"ButtonCANCELHEADER", "QPushButton", "GroupBox1", false},
+    {"GroupBox2", "QGroupBox", "Panel1", false},
+    {"Label4", "QLabel", "GroupBox2", true},
+    {"Label6", "QLabel", "GroupBox2", true},
+    {"Edit3", "ui::ReadOnlyField", "GroupBox2", true},
+    {"MaskEdit2", "ui::EntryField", "GroupBox2", true},
+    {"ButtonCONFIRMCHANGE", "QPushButton", "GroupBox2", false},
+    {"ButtonCANCELCHANGE", "QPushButton", "GroupBox2", true},
+    {"ButtonAMENDHEADER", "QPushButton", "Panel1", true},
+    {"GroupBox3", "QGroupBox", "Panel1", false},
+    {"Label5", "QLabel", "GroupBox3", true},
+    {"Label7", "QLabel", "GroupBox3", true},
+    {"Label8", "QLabel", "GroupBox3", true},
+    {"Label9", "QLabel", "GroupBox3", true},
+    {"Edit4", "ui::ReadOnlyField", "GroupBox3", true},
+    {"Edit5", "ui::ReadOnlyField", "GroupBox3", true},
+    {"MaskEdit3", "ui::EntryField", "GroupBox3", true},
+    {"ButtonSTARTAMENDHEAD", "QPushButton", "GroupBox3", false},
+    {"MaskEdit4", "ui::EntryField", "GroupBox3", false},
+    {"ButtonCANCELAMENDHEAD", "QPushButton", "GroupBox3", true},
+    {"StatusBar1", "ui::StatusLine", "Panel1", true},
+    {"GroupBox4", "QGroupBox", "Panel1", false},
+    {"Image2", "ui::ImageBox", "GroupBox4", true},
+    {"Label14", "QLabel", "GroupBox4", true},
+    {"Memo1", "QPlainTextEdit", "GroupBox4", true},
+    {"ButtonCLOSEHELP", "QPushButton", "GroupBox4", true},
 };
-
-QString Caption(const QWidget* control) {
-    if (const auto* label = qobject_cast<const QLabel*>(control); label && !control->inherits("ui::StatusLine"))
-        return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
-    if (const auto* panel = qobject_cast<const QGroupBox*>(control)) return panel->title();
-    return {};
-}
 
 // The names of a widget's child controls, bottom of the stack first.
 std::vector<QString> StackOf(const QWidget* parent) {
@@ -120,7 +112,6 @@ protected:
 TEST_F(WindowTest, StartsWithEveryControlOfTheWindowInPlace) {
     EXPECT_EQ(form().objectName(), "FormTFHRNFMENU");
     EXPECT_TRUE(form().inherits("ui::TFormTFHRNFMENU"));
-    EXPECT_EQ(form().windowTitle(), "Ardeno Tabrin 1.1");
     EXPECT_EQ(control("Panel1")->parentWidget(), &form());
 
     for (const ControlAtStart& expected : kControls) {
@@ -129,7 +120,6 @@ TEST_F(WindowTest, StartsWithEveryControlOfTheWindowInPlace) {
         ASSERT_NE(actual, nullptr);
         EXPECT_TRUE(actual->inherits(expected.kind)) << actual->metaObject()->className();
         EXPECT_EQ(actual->parentWidget()->objectName(), expected.parent);
-        EXPECT_EQ(Caption(actual), QString::fromLatin1(expected.caption));
         EXPECT_EQ(actual->isVisibleTo(actual->parentWidget()), expected.visible);
     }
     saveScreenshot("window_at_start");
@@ -227,17 +217,7 @@ TEST_F(WindowTest, ButtonsButCloseShowTheHandAndReadOnlyFieldsAreSkipped) {
     }
 }
 
-TEST_F(WindowTest, NoteTextIsTheToolsGuide) {
-    const QStringList lines = control<QPlainTextEdit>("Memo1")->toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 16);
-    EXPECT_EQ(lines[0], " Using Tabrin");
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[6],
-              " With this program, choose the Drive and Directory, press FILE HEADER and enter any header "
-              "you prefer. Again, we suggest ");
-    EXPECT_EQ(lines[7], "using the date.");
-    EXPECT_EQ(lines[13], " Remember to watch the indication in the Status Bar at the bottom.");
-    EXPECT_TRUE(lines[15].startsWith(" Email to ") && lines[15].endsWith(" for enquiry.")) << lines[15].toStdString();
+TEST_F(WindowTest, LogoAndRulesPictureAreDrawn) {
     EXPECT_FALSE(control<ui::ImageBox>("Image1")->image().isNull());
     form().Label15Click();  // the rules picture is drawn when the note is first opened
     EXPECT_EQ(control<ui::ImageBox>("Image2")->image().size(), QSize(544, 206));
@@ -275,6 +255,68 @@ TEST_F(WindowTest, NoteAndLogoCoverAnOpenPanelAndCloseGivesItBackUnchanged) {
         control(focusBefore.toLatin1().constData())->setFocus();
     }
     EXPECT_EQ(headerPanel().header(), "May01_");
+}
+
+// The note covers the working view: the keyboard goes into it and stays
+// there, Tab and Shift+Tab going round its own controls, and comes back to
+// the control that had it, a field being typed in still uncommitted.
+struct NoteWay {
+    const char* what;
+    std::function<void(FormTest&)> open, close;
+};
+void PrintTo(const NoteWay& way, std::ostream* out) { *out << way.what; }
+
+class NoteByKeyboard : public WindowTest, public testing::WithParamInterface<NoteWay> {};
+
+TEST_P(NoteByKeyboard, TakesTheFocusKeepsTabWithinAndGivesTheFocusBack) {
+    click("ButtonFILEHEADER");
+    type("MaskEdit1", "May01_");
+
+    GetParam().open(*this);
+    ASSERT_TRUE(shown("GroupBox4"));
+    EXPECT_EQ(focusName(), "Memo1");
+    std::vector<QString> visited;
+    for (int key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        pressKey(key);
+        visited.push_back(focusName());
+    }
+    EXPECT_EQ(visited, Names({"ButtonCLOSEHELP", "Memo1", "ButtonCLOSEHELP", "Memo1", "ButtonCLOSEHELP"}));
+
+    GetParam().close(*this);
+    EXPECT_FALSE(shown("GroupBox4"));
+    EXPECT_EQ(focusName(), "MaskEdit1");
+    EXPECT_EQ(text("MaskEdit1"), "May01_");
+    EXPECT_EQ(headerPanel().header(), "");  // the field was not left
+    EXPECT_FALSE(shown("ButtonSTARTRENAME"));
+    EXPECT_EQ(status(), texts::Status(texts::kEnterHeader));
+    pressKey(Qt::Key_Return);  // typing goes on where it stopped
+    EXPECT_EQ(headerPanel().header(), "May01_");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoteByKeyboard,
+                         testing::Values(NoteWay{"F1ThenEscape", [](FormTest& t) { t.pressKey(Qt::Key_F1); },
+                                                 [](FormTest& t) { t.pressKey(Qt::Key_Escape); }},
+                                         NoteWay{"F1ThenSpaceOnClose", [](FormTest& t) { t.pressKey(Qt::Key_F1); },
+                                                 [](FormTest& t) {
+                                                     ASSERT_EQ(t.focusName(), "ButtonCLOSEHELP");
+                                                     t.pressKey(Qt::Key_Space);
+                                                 }},
+                                         NoteWay{"NoteThenClose", [](FormTest& t) { t.click("Label15"); },
+                                                 [](FormTest& t) { t.click("ButtonCLOSEHELP"); }},
+                                         NoteWay{"LogoThenClose", [](FormTest& t) { t.click("Image1"); },
+                                                 [](FormTest& t) { t.click("ButtonCLOSEHELP"); }}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A picture that comes in while the note is up asks for the new name under
+// the note: the keyboard stays in the note, and goes to that field at CLOSE.
+TEST_F(WindowTest, APreviewShownUnderTheNoteLeavesItTheFocus) {
+    clickFileAndGoOn("IMG_0001.JPG");
+    pressKey(Qt::Key_F1);  // and waits for the preview
+    ASSERT_TRUE(shown("Image3"));
+    EXPECT_EQ(focusName(), "Memo1");
+    pressKey(Qt::Key_Escape);
+    EXPECT_EQ(focusName(), "MaskEdit2");
+    EXPECT_EQ(status(), texts::Status(texts::kEnterNewName));
 }
 
 TEST_F(WindowTest, EndAsksTheProgramToQuitAtOnce) {
@@ -393,7 +435,7 @@ TEST_F(WindowTest, EveryControlIsCalledByItsCaptionOrItsLabel) {
         } else if (const auto own = kOwnName.find(c.name); own != kOwnName.end()) {
             EXPECT_EQ(name.toStdString(), own->second);
         } else {
-            EXPECT_EQ(name.toStdString(), c.caption);
+            EXPECT_EQ(name, caption(c.name));
         }
     }
 }
