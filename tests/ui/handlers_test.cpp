@@ -46,8 +46,11 @@ using namespace std::chrono_literals;
 
 using Steps = std::function<void(FormTest&)>;
 
+enum class Panel { Header, Amend, Change };
+
 // One state of a panel's state table, and how the user gets there.
 struct StateCase {
+    Panel panel;
     const char* state;
     Steps steps;
     std::vector<const char*> visible;  // of the panel's controls, those that show
@@ -55,7 +58,19 @@ struct StateCase {
     std::string_view status;
 };
 
-void PrintTo(const StateCase& c, std::ostream* out) { *out << c.state; }
+const char* NameOf(Panel panel) {
+    switch (panel) {
+        case Panel::Header:
+            return "Header";
+        case Panel::Amend:
+            return "Amend";
+        case Panel::Change:
+            return "Change";
+    }
+    return "?";
+}
+
+void PrintTo(const StateCase& c, std::ostream* out) { *out << NameOf(c.panel) << " " << c.state; }
 
 std::set<std::string> Shown(FormTest& t, const std::vector<const char*>& controls) {
     std::set<std::string> names;
@@ -139,64 +154,6 @@ void CommitHeader(FormTest& t) {
     t.type("MaskEdit1", "May01_");
     t.pressKey(Qt::Key_Return);
 }
-
-class HeaderPanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
-
-TEST_P(HeaderPanelStates, ShowTheirControlsFocusAndStatus) {
-    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG"});
-    openForm(volumeA() + "/pics");
-    GetParam().steps(*this);
-    ExpectState(*this, GetParam(), kHeaderControls, StepOf(headerPanel()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, HeaderPanelStates,
-    ::testing::Values(
-        StateCase{"IdleAtStart", [](FormTest&) {}, {"ButtonFILEHEADER"}, "DirectoryListBox1", texts::kOpening},
-        StateCase{"EnteringAfterFileHeader",
-                  OpenHeader,
-                  {"ButtonCANCELHEADER", "MaskEdit1"},
-                  "MaskEdit1",
-                  texts::kEnterHeader},
-        StateCase{"ReadyAfterHeaderAndEnter",
-                  CommitHeader,
-                  {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
-                  "ButtonSTARTRENAME",
-                  texts::kPressStartRename},
-        StateCase{"EnteringKeptByEmptyHeader",
-                  [](FormTest& t) {
-                      OpenHeader(t);
-                      t.pressKey(Qt::Key_Return);
-                  },
-                  {"ButtonCANCELHEADER", "MaskEdit1"},
-                  "ButtonCANCELHEADER",
-                  texts::kEmptyHeader},
-        StateCase{"ReadyKeptWithEmptiedHeader",
-                  [](FormTest& t) {
-                      CommitHeader(t);
-                      Retype(t, "MaskEdit1", "");
-                      t.pressKey(Qt::Key_Tab);
-                  },
-                  {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
-                  "ButtonSTARTRENAME",
-                  texts::kEmptyHeader},
-        StateCase{"IdleAfterCancel",
-                  [](FormTest& t) {
-                      CommitHeader(t);
-                      t.click("ButtonCANCELHEADER");
-                  },
-                  {"ButtonFILEHEADER"},
-                  nullptr,
-                  ""},
-        StateCase{"IdleAfterStartRename",
-                  [](FormTest& t) {
-                      CommitHeader(t);
-                      t.click("ButtonSTARTRENAME");
-                  },
-                  {"ButtonFILEHEADER"},
-                  nullptr,
-                  texts::kHeaderDone}),
-    [](const auto& info) { return std::string(info.param.state); });
 
 TEST_F(FormTest, HeaderRunPutsTheHeaderBeforeEveryNameAndShowsTheNewList) {
     const std::string pics = volumeA() + "/pics";
@@ -315,62 +272,6 @@ void ReplaceByJun02(FormTest& t) {
     t.pressKey(Qt::Key_Return);
 }
 
-class AmendPanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
-
-TEST_P(AmendPanelStates, ShowTheirControlsFocusAndStatus) {
-    makeFiles(volumeA() + "/pics", {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
-    openForm(volumeA() + "/pics");
-    GetParam().steps(*this);
-    ExpectState(*this, GetParam(), kAmendControls, StepOf(amendPanel()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, AmendPanelStates,
-    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {"ButtonAMENDHEADER"}, nullptr, texts::kOpening},
-                      StateCase{"FindingAfterAmendHeader", OpenAmend, kAmendOpen, "MaskEdit3", texts::kOpening},
-                      StateCase{"FindingKeptByEmptyWord",
-                                [](FormTest& t) {
-                                    OpenAmend(t);
-                                    t.pressKey(Qt::Key_Return);
-                                },
-                                kAmendOpen, "ButtonCANCELAMENDHEAD", texts::kEmptyWord},
-                      StateCase{"FindingKeptByMissingWord",
-                                [](FormTest& t) {
-                                    OpenAmend(t);
-                                    t.type("MaskEdit3", "IMG_0001");
-                                    t.pressKey(Qt::Key_Return);
-                                },
-                                kAmendOpen, nullptr, texts::kOpening},
-                      StateCase{"ReplacingAfterAWordInEveryName", FindMay01, With(kAmendOpen, {"MaskEdit4"}),
-                                "MaskEdit4", texts::kEnterNewWord},
-                      StateCase{"ReadyAfterTheReplacement", ReplaceByJun02,
-                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), "ButtonSTARTAMENDHEAD",
-                                texts::kPressStartOperation},
-                      StateCase{"ReadyKeptWhenTheNewWordIsMissing",
-                                [](FormTest& t) {
-                                    ReplaceByJun02(t);
-                                    Retype(t, "MaskEdit3", "zzz");
-                                    t.pressKey(Qt::Key_Tab);
-                                },
-                                With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr, texts::kOpening},
-                      StateCase{"ClosedAfterCancel",
-                                [](FormTest& t) {
-                                    ReplaceByJun02(t);
-                                    t.click("ButtonCANCELAMENDHEAD");
-                                },
-                                {"ButtonAMENDHEADER"},
-                                nullptr,
-                                ""},
-                      StateCase{"ClosedAfterStartRename",
-                                [](FormTest& t) {
-                                    ReplaceByJun02(t);
-                                    t.click("ButtonSTARTAMENDHEAD");
-                                },
-                                {"ButtonAMENDHEADER"},
-                                nullptr,
-                                texts::kReplaceDone}),
-    [](const auto& info) { return std::string(info.param.state); });
-
 TEST_F(FormTest, AmendRunReplacesTheWordAndRefillsTheDirectoryFields) {
     const std::string pics = volumeA() + "/pics";
     makeFiles(pics, {"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"});
@@ -466,57 +367,188 @@ void NameItBeach(FormTest& t) {
     t.pressKey(Qt::Key_Return);
 }
 
-class ChangePanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
+// ---- The panels' state tables ------------------------------------------------------
 
-TEST_P(ChangePanelStates, ShowTheirControlsFocusAndStatus) {
-    makeFiles(volumeA() + "/pics", {"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"});
+// Each panel in a folder of its own files: the controls it owns, and the
+// step it is in.
+struct PanelSetup {
+    std::vector<std::string> files;
+    std::vector<const char*> controls;
+    std::function<std::string(FormTest&)> step;
+};
+
+PanelSetup SetupOf(Panel panel) {
+    switch (panel) {
+        case Panel::Header:
+            return {
+                {"IMG_0001.JPG", "IMG_0002.JPG"}, kHeaderControls, [](FormTest& t) { return StepOf(t.headerPanel()); }};
+        case Panel::Amend:
+            return {{"May01_IMG_0001.JPG", "May01_IMG_0002.JPG"}, kAmendControls, [](FormTest& t) {
+                        return StepOf(t.amendPanel());
+                    }};
+        case Panel::Change:
+            return {{"IMG_0001.JPG", "IMG_0002.JPG", "notes.txt"}, kChangeControls, [](FormTest& t) {
+                        return StepOf(t.changePanel());
+                    }};
+    }
+    return {};
+}
+
+class PanelStates : public FormTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(PanelStates, ShowTheirControlsFocusAndStatus) {
+    const PanelSetup panel = SetupOf(GetParam().panel);
+    makeFiles(volumeA() + "/pics", panel.files);
     openForm(volumeA() + "/pics");
     GetParam().steps(*this);
-    ExpectState(*this, GetParam(), kChangeControls, StepOf(changePanel()));
+    ExpectState(*this, GetParam(), panel.controls, panel.step(*this));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ChangePanelStates,
-    ::testing::Values(StateCase{"ClosedAtStart", [](FormTest&) {}, {}, nullptr, texts::kOpening},
-                      StateCase{"EditingAfterAClickOnAPicture", ClickPicture, kEditing, "MaskEdit2",
-                                texts::kEnterNewName},
-                      StateCase{"EditingWithoutPreviewForOtherFiles",
-                                [](FormTest& t) { t.clickFile("notes.txt"); },
-                                {"GroupBox2", "MaskEdit2", "ButtonCANCELCHANGE"},
-                                "MaskEdit2",
-                                texts::kEnterNewName},
-                      StateCase{"EditingKeptByAnEmptyName",
-                                [](FormTest& t) {
-                                    ClickPicture(t);
-                                    t.pressKey(Qt::Key_Delete);  // the pre-filled path is selected
-                                    t.pressKey(Qt::Key_Return);
-                                },
-                                kEditing, "ButtonCANCELCHANGE", texts::kEnterNewName},
-                      StateCase{"ConfirmableAfterAName", NameItBeach, With(kEditing, {"ButtonCONFIRMCHANGE"}),
-                                "ButtonCONFIRMCHANGE", texts::kPressConfirm},
-                      StateCase{"EditingAnotherFileKeepsConfirm",
-                                [](FormTest& t) {
-                                    NameItBeach(t);
-                                    t.clickFile("IMG_0002.JPG");
-                                },
-                                With(kEditing, {"ButtonCONFIRMCHANGE"}), "MaskEdit2", texts::kEnterNewName},
-                      StateCase{"ClosedAfterConfirmWithThePreviewLeft",
-                                [](FormTest& t) {
-                                    NameItBeach(t);
-                                    t.click("ButtonCONFIRMCHANGE");
-                                },
-                                {"Image3"},
-                                nullptr,
-                                texts::kRenameDone},
-                      StateCase{"ClosedAfterCancelWithThePreviewLeft",
-                                [](FormTest& t) {
-                                    NameItBeach(t);
-                                    t.click("ButtonCANCELCHANGE");
-                                },
-                                {"Image3"},
-                                nullptr,
-                                ""}),
-    [](const auto& info) { return std::string(info.param.state); });
+    Table, PanelStates,
+    ::testing::Values(
+        // FILE HEADER
+        StateCase{
+            Panel::Header, "IdleAtStart", [](FormTest&) {}, {"ButtonFILEHEADER"}, "DirectoryListBox1", texts::kOpening},
+        StateCase{Panel::Header,
+                  "EnteringAfterFileHeader",
+                  OpenHeader,
+                  {"ButtonCANCELHEADER", "MaskEdit1"},
+                  "MaskEdit1",
+                  texts::kEnterHeader},
+        StateCase{Panel::Header,
+                  "ReadyAfterHeaderAndEnter",
+                  CommitHeader,
+                  {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
+                  "ButtonSTARTRENAME",
+                  texts::kPressStartRename},
+        StateCase{Panel::Header,
+                  "EnteringKeptByEmptyHeader",
+                  [](FormTest& t) {
+                      OpenHeader(t);
+                      t.pressKey(Qt::Key_Return);
+                  },
+                  {"ButtonCANCELHEADER", "MaskEdit1"},
+                  "ButtonCANCELHEADER",
+                  texts::kEmptyHeader},
+        StateCase{Panel::Header,
+                  "ReadyKeptWithEmptiedHeader",
+                  [](FormTest& t) {
+                      CommitHeader(t);
+                      Retype(t, "MaskEdit1", "");
+                      t.pressKey(Qt::Key_Tab);
+                  },
+                  {"ButtonCANCELHEADER", "MaskEdit1", "ButtonSTARTRENAME"},
+                  "ButtonSTARTRENAME",
+                  texts::kEmptyHeader},
+        StateCase{Panel::Header,
+                  "IdleAfterCancel",
+                  [](FormTest& t) {
+                      CommitHeader(t);
+                      t.click("ButtonCANCELHEADER");
+                  },
+                  {"ButtonFILEHEADER"},
+                  nullptr,
+                  ""},
+        StateCase{Panel::Header,
+                  "IdleAfterStartRename",
+                  [](FormTest& t) {
+                      CommitHeader(t);
+                      t.click("ButtonSTARTRENAME");
+                  },
+                  {"ButtonFILEHEADER"},
+                  nullptr,
+                  texts::kHeaderDone},
+        // AMEND HEADER
+        StateCase{Panel::Amend, "ClosedAtStart", [](FormTest&) {}, {"ButtonAMENDHEADER"}, nullptr, texts::kOpening},
+        StateCase{Panel::Amend, "FindingAfterAmendHeader", OpenAmend, kAmendOpen, "MaskEdit3", texts::kOpening},
+        StateCase{Panel::Amend, "FindingKeptByEmptyWord",
+                  [](FormTest& t) {
+                      OpenAmend(t);
+                      t.pressKey(Qt::Key_Return);
+                  },
+                  kAmendOpen, "ButtonCANCELAMENDHEAD", texts::kEmptyWord},
+        StateCase{Panel::Amend, "FindingKeptByMissingWord",
+                  [](FormTest& t) {
+                      OpenAmend(t);
+                      t.type("MaskEdit3", "IMG_0001");
+                      t.pressKey(Qt::Key_Return);
+                  },
+                  kAmendOpen, nullptr, texts::kOpening},
+        StateCase{Panel::Amend, "ReplacingAfterAWordInEveryName", FindMay01, With(kAmendOpen, {"MaskEdit4"}),
+                  "MaskEdit4", texts::kEnterNewWord},
+        StateCase{Panel::Amend, "ReadyAfterTheReplacement", ReplaceByJun02,
+                  With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), "ButtonSTARTAMENDHEAD",
+                  texts::kPressStartOperation},
+        StateCase{Panel::Amend, "ReadyKeptWhenTheNewWordIsMissing",
+                  [](FormTest& t) {
+                      ReplaceByJun02(t);
+                      Retype(t, "MaskEdit3", "zzz");
+                      t.pressKey(Qt::Key_Tab);
+                  },
+                  With(kAmendOpen, {"MaskEdit4", "ButtonSTARTAMENDHEAD"}), nullptr, texts::kOpening},
+        StateCase{Panel::Amend,
+                  "ClosedAfterCancel",
+                  [](FormTest& t) {
+                      ReplaceByJun02(t);
+                      t.click("ButtonCANCELAMENDHEAD");
+                  },
+                  {"ButtonAMENDHEADER"},
+                  nullptr,
+                  ""},
+        StateCase{Panel::Amend,
+                  "ClosedAfterStartRename",
+                  [](FormTest& t) {
+                      ReplaceByJun02(t);
+                      t.click("ButtonSTARTAMENDHEAD");
+                  },
+                  {"ButtonAMENDHEADER"},
+                  nullptr,
+                  texts::kReplaceDone},
+        // a click on a file of the list
+        StateCase{Panel::Change, "ClosedAtStart", [](FormTest&) {}, {}, nullptr, texts::kOpening},
+        StateCase{Panel::Change, "EditingAfterAClickOnAPicture", ClickPicture, kEditing, "MaskEdit2",
+                  texts::kEnterNewName},
+        StateCase{Panel::Change,
+                  "EditingWithoutPreviewForOtherFiles",
+                  [](FormTest& t) { t.clickFile("notes.txt"); },
+                  {"GroupBox2", "MaskEdit2", "ButtonCANCELCHANGE"},
+                  "MaskEdit2",
+                  texts::kEnterNewName},
+        StateCase{Panel::Change, "EditingKeptByAnEmptyName",
+                  [](FormTest& t) {
+                      ClickPicture(t);
+                      t.pressKey(Qt::Key_Delete);  // the pre-filled path is selected
+                      t.pressKey(Qt::Key_Return);
+                  },
+                  kEditing, "ButtonCANCELCHANGE", texts::kEnterNewName},
+        StateCase{Panel::Change, "ConfirmableAfterAName", NameItBeach, With(kEditing, {"ButtonCONFIRMCHANGE"}),
+                  "ButtonCONFIRMCHANGE", texts::kPressConfirm},
+        StateCase{Panel::Change, "EditingAnotherFileKeepsConfirm",
+                  [](FormTest& t) {
+                      NameItBeach(t);
+                      t.clickFile("IMG_0002.JPG");
+                  },
+                  With(kEditing, {"ButtonCONFIRMCHANGE"}), "MaskEdit2", texts::kEnterNewName},
+        StateCase{Panel::Change,
+                  "ClosedAfterConfirmWithThePreviewLeft",
+                  [](FormTest& t) {
+                      NameItBeach(t);
+                      t.click("ButtonCONFIRMCHANGE");
+                  },
+                  {"Image3"},
+                  nullptr,
+                  texts::kRenameDone},
+        StateCase{Panel::Change,
+                  "ClosedAfterCancelWithThePreviewLeft",
+                  [](FormTest& t) {
+                      NameItBeach(t);
+                      t.click("ButtonCANCELCHANGE");
+                  },
+                  {"Image3"},
+                  nullptr,
+                  ""}),
+    [](const auto& info) { return std::string(NameOf(info.param.panel)) + "_" + info.param.state; });
 
 class ChangePanel : public FormTest {
 protected:

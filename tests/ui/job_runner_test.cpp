@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,27 @@ std::set<std::string> EntriesIn(const std::string& dir) {
     return names;
 }
 
+// Runs the event loop until `reached` holds, for at most ten seconds.
+bool EventuallyTrue(const std::function<bool()>& reached) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!reached() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return reached();
+}
+
+// Holds back the runner's calls to the window's thread (a message to show, a
+// value to hand back), as a window busy going away never comes to them; notes
+// that one came.
+class HeldCalls : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MetaCall) return false;
+        held = true;
+        return true;
+    }
+    bool held = false;
+};
+
 // "a.txt" cannot take the header, "H_a.txt" being there: its message waits
 // for an answer that never comes, as the window is going away.
 TEST(JobRunner, TakenDownWhileABatchWaitsForAnAnswerStopsAfterTheFileInHand) {
@@ -48,24 +70,20 @@ TEST(JobRunner, TakenDownWhileABatchWaitsForAnAnswerStopsAfterTheFileInHand) {
     bool done = false;
     {
         JobRunner runner(fs, status, [&](std::string_view) { ++messages; });
+        HeldCalls held;
+        runner.installEventFilter(&held);
         runner.run<core::RenameReport>(
             [&listing](core::Services services) { return core::PrefixAll(services, listing, "H_"); },
             [&](core::RenameReport) { done = true; });
-        // The runner goes without the window ever coming to the message.
+        // The batch is at its message; the runner goes without the window
+        // ever coming to it.
+        ASSERT_TRUE(EventuallyTrue([&] { return held.held; }));
     }
 
     EXPECT_EQ(messages, 0);
     EXPECT_FALSE(done);
     EXPECT_EQ(EntriesIn(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "H_a.txt"}));
     std::filesystem::remove_all(dir);
-}
-
-// Runs the event loop until `reached` holds, for at most ten seconds.
-bool EventuallyTrue(const std::function<bool()>& reached) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!reached() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return reached();
 }
 
 // The read of "frozen" waits in the volume until the test lets it go, as on

@@ -35,7 +35,8 @@ private:
 const auto* const kApplication = testing::AddGlobalTestEnvironment(new Application);
 
 // A load that holds the first path it is given until opened or asked to
-// stop, and records every path it was given. Where its path has a stand-in,
+// stop (or, once told to hold through a stop, until opened), and records
+// every path it was given. Where its path has a stand-in,
 // it hands that over first.
 class HeldLoad {
 public:
@@ -43,14 +44,17 @@ public:
 
     Picture operator()(const std::string& path, std::stop_token stop, const preview::StandIn& standIn) {
         if (path.starts_with("stand-in")) standIn(QImage(2, 2, QImage::Format_RGB32));
-        std::unique_lock lock(mutex_);
-        started_.push_back(path);
-        changed_.notify_all();
+        // The callback takes the lock: it is made before the lock is taken
+        // (it runs at once where the stop came first) and goes after the lock
+        // is let go (its destruction waits for a run on the stopping thread).
         const std::stop_callback wake(stop, [this] {
             const std::lock_guard lock(mutex_);
             changed_.notify_all();
         });
-        changed_.wait(lock, [&] { return path != held_ || open_ || stop.stop_requested(); });
+        std::unique_lock lock(mutex_);
+        started_.push_back(path);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return path != held_ || open_ || (stop.stop_requested() && !throughStop_); });
         if (stop.stop_requested()) {
             stopped_.push_back(path);
             return core::Result(preview::kCancelled);
@@ -61,6 +65,12 @@ public:
     void waitUntilStarted(const std::string& path) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return std::ranges::count(started_, path) != 0; });
+    }
+
+    // A stop no longer lets the held load go; open() still does.
+    void holdThroughStop() {
+        const std::lock_guard lock(mutex_);
+        throughStop_ = true;
     }
 
     void open() {
@@ -85,6 +95,7 @@ private:
     std::vector<std::string> started_;
     std::vector<std::string> stopped_;
     bool open_ = false;
+    bool throughStop_ = false;
 };
 
 // What the loader delivered, in order: "stand-in <path>" for a stand-in, the
@@ -125,9 +136,12 @@ protected:
 
 // Clicking through a folder: while the first picture loads, three more are
 // asked for. The load in hand is told to stop, the two in between are never
-// loaded, and only the last is delivered.
+// loaded, and only the last is delivered. The load in hand ends only once all
+// three are asked for, however the threads are scheduled.
 TEST_F(LoaderWithALoadInHand, DeliversTheNewestRequestOnlyAndStopsTheLoadInHand) {
+    load->holdThroughStop();
     for (const char* path : {"b.jpg", "c.jpg", "d.jpg"}) loader->request(path);  // none waits for a.jpg
+    load->open();
 
     ASSERT_TRUE(delivered.waitFor(1));
     EXPECT_EQ(delivered.events, std::vector<std::string>{"d.jpg"});
