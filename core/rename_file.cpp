@@ -158,8 +158,18 @@ Result Renamer::rename(int fromDir, const std::string& from, int toDir, const st
     // rename onto its own name, which changes nothing), or the same entry
     // spelled in another letter case on a case-insensitive file system.
     if (FileNamePart(from) == FileNamePart(to) && InSameDirectory(fs_, fromDir, from, toDir, to)) return Result();
-    if (changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
+    if (changesCaseOnly(source, target) || takenBySpelling(source, target))
+        return renameThroughTemporary(source, target);
     return result;
+}
+
+bool Renamer::takenBySpelling(Place from, Place to) {
+    if (FileNamePart(from.name) == FileNamePart(to.name) || !InSameDirectory(fs_, from.dir, from.name, to.dir, to.name))
+        return false;
+    const Outcome<FileId> there = fs_.identify(to.dir, to.name);
+    if (IsMissing(there)) return true;
+    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
+    return source.ok() && Is(there, source.value()) && !holdsExactly(to.dir, to.name);
 }
 
 bool Renamer::changesCaseOnly(Place from, Place to) {

@@ -120,6 +120,13 @@ private:
     // Whether `to` is `from` with only the case of letters changed, in a
     // directory that holds no other file of that spelling.
     bool changesCaseOnly(Place from, Place to);
+    // After a rename to `to` that found the name taken: whether it was taken
+    // by the file's own name in another spelling rather than by another
+    // file, in the same directory: `to` is the file itself (exFAT folds the
+    // letter case of every script, as in "Été" and "été"), or
+    // a lookup finds `to` free (vfat's short 8.3 alias of the old name, whose
+    // letters it folds by the code page, is the new name's too).
+    bool takenBySpelling(Place from, Place to);
     Result renameThroughTemporary(Place from, Place to);
     // Whether the Renamer's directory matches names without regard to their
     // letter case, asked while a file of it is under the name `temporary`.

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,36 @@ TEST_P(KernelCardTest, EveryStepInCameraFoldersKeepsEveryFileAndTheVolumeSound) 
         for (test::CameraFiles& files : folders) test::RunCardStep(fs, step, files);
         EXPECT_EQ(volume->checkAndMountAgain(), "") << step.what;
     }
+}
+
+// A change of letter case beyond ASCII, "Été" to "été": exFAT folds the
+// letter case of every script and finds the new name to be the file itself;
+// vfat finds it free, but refuses it, as its short 8.3 alias would be the old
+// name's.
+TEST_P(KernelCardTest, AnAmendThatChangesTheCaseOfAnAccentedLetterRenamesEveryFile) {
+    const std::unique_ptr<MountedVolume> volume = card();
+    if (!volume->unavailable().empty()) GTEST_SKIP() << volume->unavailable();
+    ASSERT_TRUE(volume->mounted());
+    const std::string folder = volume->path() + "/DCIM/100CASE_";
+    std::filesystem::create_directories(folder);
+    const std::string capital = "\u00C9t\u00E9";  // Été
+    const std::string small = "\u00E9t\u00E9";    // été
+    std::map<std::string, std::string> expected;  // new name -> bytes
+    Names amended;
+    for (const std::string number : {"1001", "1002", "1003"}) {
+        amended.push_back(small + "_" + number + ".JPG");
+        expected[amended.back()] = test::WriteRandomFile(folder + "/" + capital + "_" + number + ".JPG", 3000);
+    }
+    core::DirectoryListing list;
+    ASSERT_TRUE(test::ReadInto(fs, folder, list).ok());
+    RecordingDialog dialog;
+    const core::RenameReport report = core::ReplaceFirstInAll({fs, dialog}, list, capital, small);
+    EXPECT_EQ(report.renamed, expected.size());
+    EXPECT_EQ(dialog.texts, Names{});
+    EXPECT_EQ(test::EntriesOf(folder), amended);
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(test::ContentOf(folder + "/" + name) == bytes) << name;
+    list = {};
+    EXPECT_EQ(volume->checkAndMountAgain(), "");
 }
 
 // Fills the volume of `path` with one file, to the last free byte.

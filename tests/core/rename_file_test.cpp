@@ -404,6 +404,32 @@ TEST_F(CaseOnlyChange, ANewcomerUnderTheNewNameOnlyLeavesTheFileWhereItWas) {
     EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
 }
 
+// A new name in another letter case that the volume refuses as taken while
+// a lookup finds it free: vfat gives "été.JPG" the short 8.3 alias that
+// "Été.JPG" has, and folds the letters of such aliases. The file goes
+// through a temporary name; where the new name stays refused (the alias of
+// another file), the file keeps its old name.
+class AliasTaken : public OpenScratch, public testing::Test {};
+
+TEST_F(AliasTaken, TheFileGoesThroughATemporaryNameOrKeepsItsOwn) {
+    const std::string capital = "\u00C9t\u00E9.JPG";  // Été.JPG
+    const std::string small = "\u00E9t\u00E9.JPG";    // été.JPG
+    struct Case {
+        int refusals;
+        int error;
+        Names after;
+    };
+    for (const Case& c : {Case{1, 0, {small}}, Case{FaultyFileSystem::kForever, EEXIST, {capital}}}) {
+        SCOPED_TRACE(c.refusals);
+        dir.addFile(capital);
+        fs.inject({.call = Call::RenameNoReplace, .match = small, .times = c.refusals, .error = EEXIST});
+        EXPECT_EQ(core::Renamer(fs, open.get()).rename(capital, small).error(), c.error);
+        EXPECT_EQ(dir.entries(), c.after);
+        EXPECT_EQ(dir.content(c.after.front()), capital);
+        ASSERT_EQ(::unlink((dir / c.after.front()).c_str()), 0);
+    }
+}
+
 namespace lies {
 
 // A driver that does not do what it answers. Where the volume has the
