@@ -26,8 +26,8 @@ enum Marker : int {
 
 constexpr int kBlockSide = 8;
 constexpr qint64 kBytesPerBlock = kBlockSide * kBlockSide * 2;  // 64 coefficients of 16 bits
-constexpr int kBitsPerSample = 8;
-constexpr int kCoefficients = kBlockSide * kBlockSide;  // the only precision the decoder is built for
+constexpr int kBitsPerSample = 8;                               // the only precision the decoder is built for
+constexpr int kCoefficients = kBlockSide * kBlockSide;
 
 // Reads a run of bytes in memory; every read checks the end.
 class Cursor {
