@@ -94,6 +94,11 @@ public:
     virtual Result makeDirectory(int dir, const std::string& name) = 0;
     // Removes the empty directory `name`.
     virtual Result removeDirectory(int dir, const std::string& name) = 0;
+    // Makes an empty file `name`; EEXIST when the name is taken.
+    virtual Result makeFile(int dir, const std::string& name) = 0;
+    // The type of the volume that holds the open directory `dir`, as the
+    // kernel's table of mounts names it ("ext4", "fuse.gvfsd-fuse").
+    virtual Outcome<std::string> volumeType(int dir) = 0;
     // The identity of the entry itself (a link is not followed).
     virtual Outcome<FileId> identify(int dir, const std::string& name) = 0;
     // The same, asked of the volume itself: the kernel side of a FUSE

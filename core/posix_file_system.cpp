@@ -8,9 +8,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/file_system.h"
 
@@ -34,6 +37,25 @@ Result Retried(Call call) {
         result = call();
     } while (result == -1 && errno == EINTR);
     return result == -1 ? Result(errno) : Result();
+}
+
+// The whole of a small file, such as one of /proc, read with plain reads.
+Outcome<std::string> ReadWhole(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) return Result(errno);
+    const UniqueFd file(fd);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got == -1 && errno == EINTR) continue;
+        if (got == -1) return Result(errno);
+        if (got == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 // Runs a call once: a rename or link that a signal interrupted may have
@@ -186,6 +208,36 @@ public:
 
     Result removeDirectory(int dir, const std::string& name) override {
         return Once([&] { return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR); });
+    }
+
+    Result makeFile(int dir, const std::string& name) override {
+        // Not retried after EINTR: the file may have been made all the same.
+        const int fd = ::openat(dir, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd == -1) return Result(errno);
+        const UniqueFd made(fd);
+        return Result();
+    }
+
+    Outcome<std::string> volumeType(int dir) override {
+        struct stat st {};
+        if (Result result = Retried([&] { return ::fstat(dir, &st); }); !result.ok()) return result;
+        // mountinfo: id parent major:minor root mount-point options... - type source super-options
+        const std::string device =
+            " " + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + " ";
+        const Outcome<std::string> table = ReadWhole("/proc/self/mountinfo");
+        if (!table.ok()) return table;
+        const std::string& text = table.value();
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string_view line(text.data() + start, end - start);
+            start = end + 1;
+            const std::size_t id = line.find(device);
+            const std::size_t separator = line.find(" - ");
+            if (id == std::string_view::npos || separator == std::string_view::npos || id > separator) continue;
+            const std::string_view type = line.substr(separator + 3);
+            return std::string(type.substr(0, type.find(' ')));
+        }
+        return Result(ENOENT);
     }
 
     Outcome<FileId> identify(int dir, const std::string& name) override { return Identify(dir, name, 0); }

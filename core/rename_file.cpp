@@ -180,6 +180,12 @@ bool Renamer::changesCaseOnly(Place from, Place to) {
 }
 
 Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
+    if (way_ == Way::Unknown && !typeAsked_) {
+        typeAsked_ = true;
+        const Outcome<std::string> type = fs_.volumeType(dir_);
+        if (type.ok() && type.value() == "fuse.gvfsd-fuse") way_ = Way::OverReservation;
+    }
+    if (way_ == Way::OverReservation) return renameOverReservation(from, to);
     // With the no-replace flag the kernel does all the checking: the file's
     // identity is looked up only by the ways that check where the file went.
     if (way_ == Way::NoReplaceFlag || way_ == Way::Unknown) {
@@ -288,6 +294,28 @@ Result Renamer::renameToFreeName(Place from, Place to, const FileId& source, Old
         if (result.error() != EINTR) return result;
     }
     return Result(EINTR);
+}
+
+// gvfs's view of a share offers no hard links, and its no-replace rename is a
+// look at the new name on the server, then a rename that, where the server
+// finds the name taken after all, removes the file there and renames again:
+// a file that another program makes between the two is lost. The server
+// itself makes a new file only where the name is free. So the new name is
+// first taken by an empty file of this rename's own, and the file renamed
+// over it: another program that makes a file under that name meanwhile is
+// refused by the server. The window left is for a program that looked the
+// name up before it was taken and then opens it to write without asking
+// for a new file: it writes into the empty file, which the rename replaces.
+// Should the rename fail, the empty file stays: the view numbers files by
+// their names, so that it cannot be told from a newcomer under that name.
+Result Renamer::renameOverReservation(Place from, Place to) {
+    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
+    if (!source.ok()) return source.result();
+    if (const Result reserved = fs_.makeFile(to.dir, to.name); !reserved.ok()) return reserved;
+    const Result result = fs_.renamePlain(from.dir, from.name, to.dir, to.name);
+    if (tookEffect(from, to, source.value(), OldName::Asked)) return Result();
+    noteIfLost(from, to, &source.value());
+    return result.ok() ? Result(EIO) : result;
 }
 
 // fusefat takes the old entry out of its directory before it finds that it

@@ -20,7 +20,9 @@ namespace core {
 // the new name, then the old name removed; else, where there is neither (FAT
 // and exFAT through FUSE), a plain rename to a name that a lookup has just
 // found free and that the volume can store, after which the old name must be gone and the new one must
-// hold the file. No rename ever targets a name that exists: the one window
+// hold the file. On GNOME's view of a share (gvfsd-fuse), whose no-replace rename the server does not
+// hold to, the new name is first taken by an empty file that the server makes only where the name is free,
+// and the file renamed over it. No rename ever targets a name that exists: the one window
 // left is the few microseconds between that lookup and the rename, in which
 // another program would have to create the very same name. Which way works
 // is learned at the first rename and kept for the others.
@@ -71,7 +73,7 @@ public:
     Result flush();
 
 private:
-    enum class Way { Unknown, NoReplaceFlag, HardLink, FreeName };
+    enum class Way { Unknown, NoReplaceFlag, HardLink, FreeName, OverReservation };
 
     // File names, as they are and with their ASCII letters folded.
     class NameSet {
@@ -102,6 +104,9 @@ private:
     Result renameByLink(Place from, Place to, const FileId& source);
     // A plain rename to a name that a lookup has just found free.
     Result renameToFreeName(Place from, Place to, const FileId& source, OldName oldName);
+    // A plain rename over an empty file that the server has just made under
+    // the new name (gvfs's view of a share).
+    Result renameOverReservation(Place from, Place to);
     // Succeeds when the volume can store the name `to`, which is free.
     Result canStore(Place to);
     // Unlinks `place` if it is still the entry `expected`; succeeds when the
@@ -144,6 +149,8 @@ private:
     FileSystem& fs_;
     int dir_;
     Way way_ = Way::Unknown;
+    // Whether the volume's type has been asked, at the first rename.
+    bool typeAsked_ = false;
     // The names of the directory, read once at the first change of letter
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;

@@ -72,7 +72,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     ::setpgid(0, 0);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out >= 0) ::dup2(out, 1), ::dup2(out, 2);
+    if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+    }
     if (in >= 0) ::dup2(in, 0);
     for (const std::string& variable : environment) ::putenv(const_cast<char*>(variable.c_str()));
     std::vector<char*> args;

@@ -1,8 +1,9 @@
 // A folder on a Windows share as GNOME's Files opens it: gvfs's FUSE view of
 // a Samba share on the loopback (testing/gvfs_share). The view has no hard
-// links (EPERM); its no-replace rename is gvfs's own look at the new name on
-// the server just before the rename it sends, and a share that goes away
-// answers EIO.
+// links (EPERM), and its no-replace rename is a look at the new name on the
+// server before a rename that removes what the server finds there by then;
+// the server itself makes a new file only where the name is free. A share
+// that goes away answers EIO.
 
 #include "testing/gvfs_share.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "core/batch_rename.h"
+#include "core/rename_file.h"
 #include "testing/mounted_volume.h"
 #include "testing/scratch.h"
 #include "tests/core/test_support.h"
@@ -66,12 +68,11 @@ TEST_F(GvfsShareTest, EveryStepKeepsEveryFile) {
 }
 
 // Another program on the server creates each file's new name while the
-// header batch runs, at a random moment of that file's rename. A newcomer
-// that gvfs finds keeps its bytes, and the file its name, with its dialog;
-// one made in the millisecond or so between gvfs's look and the server's
-// rename is removed by gvfs's SMB client, which renames again. Every file of
-// the batch stays whole under exactly one name, and nothing else is touched.
-TEST_F(GvfsShareTest, ARacerOnTheServerNeverCostsAFileOfTheBatch) {
+// header batch runs, at a random moment of that file's rename. The server
+// refuses it where the name was taken for the rename first; else the rename
+// finds it. Either way it keeps its bytes, and the file its name, with its
+// dialog; every file of the batch stays whole under exactly one name.
+TEST_F(GvfsShareTest, ANameTakenOnTheServerDuringABatchIsNeverReplaced) {
     constexpr int kFiles = 1000;
     test::CameraFiles files(onServer(), kFiles, 1);
     core::DirectoryListing list;
@@ -101,7 +102,7 @@ TEST_F(GvfsShareTest, ARacerOnTheServerNeverCostsAFileOfTheBatch) {
         ::_exit(0);
     }
     test::FaultyFileSystem counting;
-    counting.inject({.call = Call::RenameNoReplace, .match = "", .error = 0, .before = [&] { ++race.begun; }});
+    counting.inject({.call = Call::MakeFile, .match = "", .error = 0, .before = [&] { ++race.begun; }});
     RecordingDialog dialog;
     const core::RenameReport report = core::PrefixAll({counting, dialog}, list, "H_");
     race.begun = kFiles;
@@ -124,6 +125,7 @@ TEST_F(GvfsShareTest, ARacerOnTheServerNeverCostsAFileOfTheBatch) {
     }
     std::cout << "newcomers " << made << ", kept " << kept << ", replaced " << made - kept << " of " << kFiles
               << " renames\n";
+    EXPECT_EQ(kept, made) << "newcomers replaced";
     EXPECT_EQ(dialog.texts, told);
     EXPECT_EQ(report.renamed, static_cast<std::size_t>(kFiles - kept));
     EXPECT_FALSE(report.stopped());
@@ -132,6 +134,23 @@ TEST_F(GvfsShareTest, ARacerOnTheServerNeverCostsAFileOfTheBatch) {
     });
     EXPECT_TRUE(files.intact());
     ::munmap(memory, sizeof(Race));
+}
+
+// A rename that fails once the new name has been taken for it: the file
+// stays whole under its old name, and the empty file that took the new name
+// stays too, as the view cannot tell it from a newcomer under that name.
+TEST_F(GvfsShareTest, ARenameThatFailsKeepsTheFileUnderItsOldName) {
+    std::ofstream(onServer("IMG_1001.JPG")) << "picture";
+    const core::Outcome<core::UniqueFd> dir = fs.openDirectory(core::kCurrentDirectory, client());
+    ASSERT_TRUE(dir.ok());
+    test::FaultyFileSystem failing;
+    failing.fail(Call::RenamePlain, "/H_IMG_1001.JPG", EACCES);
+    core::Renamer renamer(failing, dir.value().get());
+    EXPECT_EQ(renamer.rename("IMG_1001.JPG", "H_IMG_1001.JPG").error(), EACCES);
+    EXPECT_FALSE(renamer.lostFile());
+    EXPECT_EQ(test::EntriesOf(onServer()), (std::vector<std::string>{"H_IMG_1001.JPG", "IMG_1001.JPG"}));
+    EXPECT_EQ(test::ContentOf(onServer("IMG_1001.JPG")), "picture");
+    EXPECT_EQ(test::ContentOf(onServer("H_IMG_1001.JPG")), "");
 }
 
 // GNOME's Files has the share open: the drive chooser offers it, named as
@@ -155,7 +174,7 @@ TEST(GvfsShareGone, TheBatchStopsAfterOneDialog) {
     test::CameraFiles files(gone.exported(), 30, 1);
     test::FaultyFileSystem stopping;
     stopping.inject(
-        {.call = Call::RenameNoReplace, .match = "H_IMG_1010.JPG", .times = 1, .before = [&] { gone.killServer(); }});
+        {.call = Call::MakeFile, .match = "H_IMG_1010.JPG", .times = 1, .before = [&] { gone.killServer(); }});
     core::DirectoryListing list;
     ASSERT_TRUE(test::ReadInto(stopping, gone.path(), list).ok());
     RecordingDialog dialog;

@@ -328,6 +328,13 @@ core::Result FaultyFileSystem::removeDirectory(int dir, const std::string& name)
         [&] { return real.removeDirectory(dir, name); });
 }
 
+core::Result FaultyFileSystem::makeFile(int dir, const std::string& name) {
+    return intercept(
+        Call::MakeFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.makeFile(dir, name); });
+}
+
+core::Outcome<std::string> FaultyFileSystem::volumeType(int dir) { return real.volumeType(dir); }
+
 core::Outcome<core::FileId> FaultyFileSystem::identify(int dir, const std::string& name) {
     return intercept(
         Call::Identify, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.identify(dir, name); });

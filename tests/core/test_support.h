@@ -134,6 +134,7 @@ public:
         FreeSpace,
         Flush,
         FlushFile,
+        MakeFile,
     };
     static constexpr int kForever = -1;
 
@@ -169,6 +170,9 @@ public:
     core::Result unlink(int dir, const std::string& name) override;
     core::Result makeDirectory(int dir, const std::string& name) override;
     core::Result removeDirectory(int dir, const std::string& name) override;
+    core::Result makeFile(int dir, const std::string& name) override;
+    // Never fails: the real volume's type.
+    core::Outcome<std::string> volumeType(int dir) override;
     core::Outcome<core::FileId> identify(int dir, const std::string& name) override;
     // Counted and faulted as Identify.
     core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
