@@ -36,6 +36,10 @@ packages=(
   fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
   libfuse3-dev fuse3 tesseract-ocr
   user-mode-linux kmod nfs-kernel-server xfwm4 stress-ng libimage-exiftool-perl
+  # mtools: the power-cut tests read a card's image as the kernel left it, without a kernel.
+  mtools
+  # dmsetup: the card benchmark's card, a device that makes each write wait as a card does.
+  dmsetup
 )
 
 missing=()

@@ -1,10 +1,12 @@
 #include "core/rename_file.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
@@ -503,5 +505,46 @@ TEST_F(LyingDriver, ACaseOnlyChangeWhoseFirstStepFailsKeepsTheOldName) {
 }
 
 }  // namespace lies
+
+// The kernel's FAT writes a renamed file's new entry with the file's clusters
+// only when it writes the file itself: its volume is flushed as the renames
+// go, and at the end before the directory, whose own flush would write the
+// entries without their files. Other volumes are never flushed whole.
+class VolumeFlush : public OpenScratch, public testing::Test {
+protected:
+    // The flushes in their order: "volume" or "directory".
+    std::vector<std::string> flushes() {
+        const auto note = [this](const char* what) { return [this, what] { order->push_back(what); }; };
+        fs.inject({.call = Call::FlushVolume, .match = "", .before = note("volume")});
+        fs.inject({.call = Call::Flush, .match = "", .before = note("directory")});
+        for (const char* name : {"a.jpg", "b.jpg"}) dir.addFile(name);
+        core::Renamer renamer(fs, open.get());
+        EXPECT_TRUE(renamer.rename("a.jpg", "H_a.jpg").ok());
+        EXPECT_TRUE(renamer.rename("b.jpg", "H_b.jpg").ok());
+        flushed = renamer.flush();
+        EXPECT_EQ(dir.entries(), (Names{"H_a.jpg", "H_b.jpg"}));
+        return *order;
+    }
+    std::shared_ptr<std::vector<std::string>> order = std::make_shared<std::vector<std::string>>();
+    core::Result flushed;
+};
+
+TEST_F(VolumeFlush, OnTheKernelsFatTheVolumeGoesFirstAndAsTheRenamesGo) {
+    fs.volumeKind = MSDOS_SUPER_MAGIC;
+    const std::vector<std::string> order = flushes();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.front(), "volume");  // the first rename, at once
+    EXPECT_EQ((Names{order.end() - 2, order.end()}), (Names{"volume", "directory"}));
+    EXPECT_TRUE(flushed.ok());
+}
+
+TEST_F(VolumeFlush, OtherVolumesFlushTheirDirectoryAlone) { EXPECT_EQ(flushes(), Names{"directory"}); }
+
+TEST_F(VolumeFlush, AFailedFlushOfTheVolumeAtTheEndIsTheFlushsFailure) {
+    fs.volumeKind = MSDOS_SUPER_MAGIC;
+    fs.inject({.call = Call::FlushVolume, .match = "", .nth = 2, .error = EIO});
+    (void)flushes();
+    EXPECT_EQ(flushed.error(), EIO);
+}
 
 }  // namespace

@@ -357,4 +357,18 @@ core::Result FaultyFileSystem::flushFile(int dir, const std::string& name) {
         Call::FlushFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.flushFile(dir, name); });
 }
 
+core::Outcome<long> FaultyFileSystem::volumeType(int dir) {
+    return intercept(
+        Call::VolumeType, [&] { return std::vector{PathOf(dir)}; },
+        [&]() -> core::Outcome<long> {
+            if (volumeKind) return *volumeKind;
+            return real.volumeType(dir);
+        });
+}
+
+core::Result FaultyFileSystem::flushVolume(int dir) {
+    return intercept(
+        Call::FlushVolume, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flushVolume(dir); });
+}
+
 }  // namespace test

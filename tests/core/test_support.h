@@ -134,6 +134,8 @@ public:
         FreeSpace,
         Flush,
         FlushFile,
+        VolumeType,
+        FlushVolume,
     };
     static constexpr int kForever = -1;
 
@@ -158,6 +160,8 @@ public:
     int calls(Call call) const;
     // What freeSpace answers, where set; else the real volume's.
     std::optional<unsigned long long> freeBytes;
+    // What volumeType answers, where set; else the real volume's.
+    std::optional<long> volumeKind;
 
     core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override;
     core::Result changeDirectory(int dir) override;
@@ -175,6 +179,8 @@ public:
     core::Outcome<unsigned long long> freeSpace(int dir) override;
     core::Result flush(int dir) override;
     core::Result flushFile(int dir, const std::string& name) override;
+    core::Outcome<long> volumeType(int dir) override;
+    core::Result flushVolume(int dir) override;
 
 private:
     struct Armed {
