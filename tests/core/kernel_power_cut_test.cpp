@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/batch_rename.h"
+#include "core/single_rename.h"
 #include "testing/mounted_volume.h"
 #include "testing/scratch.h"
 #include "testing/shell.h"
@@ -199,6 +200,7 @@ struct CutPoint {
     // the batch's files take a while each, so that the writeback meets it.
     bool eager = false;
     std::chrono::microseconds perFile{0};
+    bool single = false;  // the first file renamed alone, with a preview's confirmation, in place of the batch
 };
 
 const CutPoint kCutPoints[] = {
@@ -206,6 +208,7 @@ const CutPoint kCutPoints[] = {
     {"AfterTheLastRename", "renamed " + std::to_string(kFiles)},
     {"MidBatch", "renamed " + std::to_string(kFiles / 2), true, 15ms},
     {"NearTheEnd", "renamed " + std::to_string(kFiles * 9 / 10), true, 15ms},
+    {"RightAfterASingleRename", "done", false, 0ms, true},
 };
 
 // Tells each file done on the console, and lets it take its while.
@@ -225,7 +228,8 @@ void WriteSetting(const char* path, const char* value) { std::ofstream(path) << 
 
 // Inside the kernel: makes the medium, runs the batch, tells the moments,
 // and waits for the cut.
-int Worker(const Medium& medium, const std::string& parent, bool eager, std::chrono::microseconds perFile) {
+int Worker(const Medium& medium, const std::string& parent, bool eager, std::chrono::microseconds perFile,
+           bool single) {
     const std::string folder = medium.prepare(parent);
     if (folder.empty()) return 1;
     if (eager) {
@@ -238,7 +242,13 @@ int Worker(const Medium& medium, const std::string& parent, bool eager, std::chr
     test::uml::TellMoment("ready");
     test::RecordingDialog dialog;
     TellingProgress progress(perFile);
-    const core::RenameReport report = core::PrefixAll({fs, dialog, &progress}, list, kHeader);
+    core::SharedState state;
+    if (single) {
+        core::BeginRename(state, folder + "/" + OldName(1));
+        (void)core::NormalizeNewName(state, dialog, NewName(1));
+    }
+    const core::RenameReport report = single ? core::ConfirmRename({fs, dialog}, state, list)
+                                             : core::PrefixAll({fs, dialog, &progress}, list, kHeader);
     test::uml::TellMoment("report renamed=" + std::to_string(report.renamed) +
                           " flushed=" + std::to_string(report.flushed.error()));
     test::uml::TellMoment("done");
@@ -263,7 +273,8 @@ TEST_P(KernelPowerCutTest, EveryFileIsWholeUnderOneNameAfterTheCut) {
                    medium.name,
                    scratch.path(),
                    cut.eager ? "1" : "0",
-                   std::to_string(cut.perFile.count())};
+                   std::to_string(cut.perFile.count()),
+                   cut.single ? "1" : "0"};
     std::stringstream modules(medium.modules);
     for (std::string module; std::getline(modules, module, ',');) run.modules.push_back(module);
     const test::uml::CutResult result = test::uml::RunAndCut(run, cut.moment, 0us, 120s);
@@ -271,7 +282,8 @@ TEST_P(KernelPowerCutTest, EveryFileIsWholeUnderOneNameAfterTheCut) {
     ASSERT_TRUE(result.cut) << "the batch never told \"" << cut.moment << "\"; the console:\n" << result.console;
     const bool done = cut.moment == "done";
     if (done) {
-        EXPECT_NE(result.console.find("report renamed=" + std::to_string(kFiles) + " flushed=0"), std::string::npos)
+        EXPECT_NE(result.console.find("report renamed=" + std::to_string(cut.single ? 1 : kFiles) + " flushed=0"),
+                  std::string::npos)
             << result.console;
     }
 
@@ -285,7 +297,8 @@ TEST_P(KernelPowerCutTest, EveryFileIsWholeUnderOneNameAfterTheCut) {
         const bool underOld = old != files.end(), underNew = now != files.end();
         if (underOld && underNew) wrong += " under both names: " + OldName(i) + ";";
         if (!underOld && !underNew) wrong += " lost: " + OldName(i) + ";";
-        if (done && underOld) wrong += " not renamed: " + OldName(i) + ";";
+        if (done && underOld && (!cut.single || i == 1)) wrong += " not renamed: " + OldName(i) + ";";
+        if (cut.single && i > 1 && underNew) wrong += " renamed: " + OldName(i) + ";";
         if (underOld && old->second != BytesOf(i))
             wrong += " " + std::to_string(old->second.size()) + " bytes: " + OldName(i) + ";";
         if (underNew && now->second != BytesOf(i))
@@ -307,10 +320,11 @@ INSTANTIATE_TEST_SUITE_P(Media, KernelPowerCutTest,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string(argv[1]) == kWorker) {
+    if (argc == 7 && std::string(argv[1]) == kWorker) {
         const Medium* medium = MediumNamed(argv[2]);
         if (medium == nullptr) return 2;
-        return Worker(*medium, argv[3], std::string(argv[4]) == "1", std::chrono::microseconds(std::atoll(argv[5])));
+        return Worker(*medium, argv[3], std::string(argv[4]) == "1", std::chrono::microseconds(std::atoll(argv[5])),
+                      std::string(argv[6]) == "1");
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
