@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
@@ -539,6 +541,34 @@ TEST_F(VolumeFlush, OnTheKernelsFatTheVolumeGoesFirstAndAsTheRenamesGo) {
 }
 
 TEST_F(VolumeFlush, OtherVolumesFlushTheirDirectoryAlone) { EXPECT_EQ(flushes(), Names{"directory"}); }
+
+// A flush of the volume follows each rename where flushes are quick, and
+// groups of renames where they take long (a slow card), so that the flushes
+// never take many times as long as the renames.
+TEST_F(VolumeFlush, FollowsEachRenameWhereQuickAndGroupsWhereSlow) {
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "quick");
+        FaultyFileSystem card;
+        card.volumeKind = MSDOS_SUPER_MAGIC;
+        card.inject({.call = Call::FlushVolume, .match = "", .pretendDone = true, .before = [slow] {
+                         if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     }});
+        core::Renamer renamer(card, open.get());
+        constexpr int kRenames = 10;
+        for (int i = 0; i < kRenames; ++i) {
+            const std::string name = std::string(slow ? "s" : "q") + std::to_string(i) + ".jpg";
+            dir.addFile(name);
+            ASSERT_TRUE(renamer.rename(name, "H_" + name).ok());
+        }
+        EXPECT_TRUE(renamer.flush().ok());
+        if (slow) {
+            EXPECT_GE(card.calls(Call::FlushVolume), 2);  // the first rename's and the end's
+            EXPECT_LE(card.calls(Call::FlushVolume), kRenames / 2);
+        } else {
+            EXPECT_EQ(card.calls(Call::FlushVolume), kRenames + 1);
+        }
+    }
+}
 
 TEST_F(VolumeFlush, AFailedFlushOfTheVolumeAtTheEndIsTheFlushsFailure) {
     fs.volumeKind = MSDOS_SUPER_MAGIC;
