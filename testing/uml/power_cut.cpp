@@ -7,6 +7,12 @@
 #include <thread>
 
 namespace test::uml {
+namespace {
+
+// What the kernel's console shows as the kernel halts.
+constexpr const char* kHalted = "\nreboot: System halted";
+
+}  // namespace
 
 void TellMoment(const std::string& moment) {
     // The console writes straight to the machine's side, past every cache
@@ -39,6 +45,9 @@ CutResult RunAndCut(KernelRun run, const std::string& moment, std::chrono::micro
                     result.cut = true;
                     break;
                 }
+                // The program inside ended without the moment: the kernel
+                // halts.
+                if (text.find(kHalted) != std::string::npos) break;
                 continue;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
