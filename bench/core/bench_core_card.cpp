@@ -1,7 +1,8 @@
 // A header batch of 1,000 files on a camera card through the kernel's own
-// vfat, inside a kernel of the benchmark's own (testing/uml): the project,
-// which makes each rename whole on the card before the next, against the
-// same batch with one flush of the volume at its end (the least after which
+// vfat, inside a kernel of the benchmark's own (testing/uml), on a device
+// that makes each write and flush wait: the project, which flushes the
+// volume as the renames go (in groups on such a card), against the same
+// batch with one flush of the volume at its end (the least after which
 // every file is whole on the card), and that against the batch with the
 // flush of its directory alone (which leaves the files' entries without
 // their clusters). Prints "<case> <project s> <baseline s> <ratio>"; the
