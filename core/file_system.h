@@ -98,7 +98,7 @@ public:
     virtual Result makeFile(int dir, const std::string& name) = 0;
     // The type of the volume that holds the open directory `dir`, as the
     // kernel's table of mounts names it ("ext4", "fuse.gvfsd-fuse").
-    virtual Outcome<std::string> volumeType(int dir) = 0;
+    virtual Outcome<std::string> mountType(int dir) = 0;
     // The identity of the entry itself (a link is not followed).
     virtual Outcome<FileId> identify(int dir, const std::string& name) = 0;
     // The same, asked of the volume itself: the kernel side of a FUSE
@@ -118,6 +118,15 @@ public:
     // the file, opened for reading. fusefat writes the directory entries it
     // holds back only then, not on a flush of the directory.
     virtual Result flushFile(int dir, const std::string& name) = 0;
+    // The type of the volume of the open directory `dir`, as fstatfs tells
+    // it (f_type: MSDOS_SUPER_MAGIC for the kernel's FAT).
+    virtual Outcome<long> volumeType(int dir) = 0;
+    // Writes out all that the volume of the open directory `dir` holds
+    // unwritten, its files' own entries too (syncfs). The kernel's FAT
+    // writes a renamed file's new entry with the file's first cluster and
+    // size only then, or when it writes the file back on its own; a flush of
+    // the directory writes the entry without them.
+    virtual Result flushVolume(int dir) = 0;
 };
 
 // The real file system of this process.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -218,7 +219,7 @@ public:
         return Result();
     }
 
-    Outcome<std::string> volumeType(int dir) override {
+    Outcome<std::string> mountType(int dir) override {
         struct stat st {};
         if (Result result = Retried([&] { return ::fstat(dir, &st); }); !result.ok()) return result;
         // mountinfo: id parent major:minor root mount-point options... - type source super-options
@@ -267,6 +268,16 @@ public:
         if (fd == -1) return Result(errno);
         const UniqueFd file(fd);
         return Retried([&] { return ::fsync(file.get()); });
+    }
+
+    Outcome<long> volumeType(int dir) override {
+        struct statfs st {};
+        if (Result result = Retried([&] { return ::fstatfs(dir, &st); }); !result.ok()) return result;
+        return static_cast<long>(st.f_type);
+    }
+
+    Result flushVolume(int dir) override {
+        return Retried([&] { return ::syncfs(dir); });
     }
 };
 

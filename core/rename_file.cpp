@@ -11,6 +11,8 @@
 
 #include "core/rename_file.h"
 
+#include <linux/magic.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -182,7 +184,7 @@ bool Renamer::changesCaseOnly(Place from, Place to) {
 Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
     if (way_ == Way::Unknown && !typeAsked_) {
         typeAsked_ = true;
-        const Outcome<std::string> type = fs_.volumeType(dir_);
+        const Outcome<std::string> type = fs_.mountType(dir_);
         if (type.ok() && type.value() == "fuse.gvfsd-fuse") way_ = Way::OverReservation;
     }
     if (way_ == Way::OverReservation) return renameOverReservation(from, to);
@@ -381,14 +383,42 @@ Result Renamer::roomForLongerNames() {
     return *room_;
 }
 
+bool Renamer::entriesWaitForFiles(int dir) {
+    const auto ask = [&] {
+        const Outcome<long> type = fs_.volumeType(dir);
+        return type.ok() && type.value() == MSDOS_SUPER_MAGIC;
+    };
+    if (dir != dir_) return ask();
+    if (!entriesWaitForFiles_) entriesWaitForFiles_ = ask();
+    return *entriesWaitForFiles_;
+}
+
+void Renamer::flushAsItGoes() {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastVolumeFlush_ && now - lastVolumeFlush_->first < lastVolumeFlush_->second) return;
+    // A volume that fails here fails the flush at the end too, which tells.
+    Ignore(fs_.flushVolume(dir_), "the flush at the end tells a failure");
+    const auto end = std::chrono::steady_clock::now();
+    lastVolumeFlush_.emplace(end, end - now);
+}
+
+Result Renamer::flushDirectory(int dir) {
+    // The volume's flush writes every renamed file's entry whole, then the
+    // directories; the directory's own flush before it would write the new
+    // entries without their files.
+    if (entriesWaitForFiles(dir))
+        if (const Result volume = Offered(fs_.flushVolume(dir)); !volume.ok()) return volume;
+    return Offered(fs_.flush(dir));
+}
+
 Result Renamer::flush() {
     if (!moved_) return Result();
-    Result flushed = Offered(fs_.flush(dir_));
+    Result flushed = flushDirectory(dir_);
     for (const auto& [dir, path] : receivers_) {
         const Outcome<UniqueFd> open = fs_.openDirectory(dir, path);
         // A directory that received a file and cannot be opened now has gone
         // with the file, or holds it out of reach: nothing left to flush.
-        const Result each = open.ok() ? Offered(fs_.flush(open.value().get())) : Result();
+        const Result each = open.ok() ? flushDirectory(open.value().get()) : Result();
         if (flushed.ok()) flushed = each;
     }
     if (way_ == Way::FreeName && lastMoved_) {
@@ -496,6 +526,7 @@ bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && Di
 
 void Renamer::renamed(Place from, Place to) {
     moved_ = true;
+    if (entriesWaitForFiles(dir_)) flushAsItGoes();
     if (way_ == Way::FreeName) lastMoved_.emplace(to.dir, to.name);  // only flushed there
     if (!inOwnDirectory(to)) receivers_.emplace(to.dir, DirectoryPart(to.name));
     if (!names_) return;

@@ -2,6 +2,7 @@
 // Renaming files without ever replacing another, on every file system the
 // camera cards and disks of our users carry.
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,8 +69,15 @@ public:
     // directory, and each other directory that received a file; where
     // renames go to free names (FAT and exFAT through FUSE), also the last
     // file moved, as fusefat writes its directories back only on the flush
-    // of a file. A volume that offers no such flush (EINVAL, ENOSYS,
-    // ENOTSUP) counts as flushed. Nothing to flush when nothing moved.
+    // of a file. On the kernel's FAT the whole volume is flushed first, so
+    // that each renamed file's entry is written with its clusters and size.
+    // A volume that offers no such flush (EINVAL, ENOSYS, ENOTSUP) counts as
+    // flushed. Nothing to flush when nothing moved.
+    //
+    // On the kernel's FAT the volume is also flushed as the renames go: a
+    // rename left to the kernel's own writeback may reach the card as a new
+    // entry without the file's clusters, and a card pulled then has lost the
+    // file. See flushAsItGoes.
     Result flush();
 
 private:
@@ -142,6 +150,19 @@ private:
     // when they cannot be read.
     const NameSet* ownNames();
     bool inOwnDirectory(Place place) const;
+    // Whether the volume of the open directory `dir` writes a renamed
+    // file's new entry whole only with the file (the kernel's FAT).
+    bool entriesWaitForFiles(int dir);
+    // Writes the directory `dir` out; on a volume whose entries wait for
+    // their files, the volume first.
+    Result flushDirectory(int dir);
+    // After a rename on a volume whose entries wait for their files: flushes
+    // the volume, unless less time has passed since its last flush ended
+    // than that flush took. Where a flush is quick (a fast card, a USB
+    // stick), each rename is whole on the medium before the next one; on a
+    // slow card the renames are flushed in groups, and the flushes take
+    // about as long as the renames, not many times longer.
+    void flushAsItGoes();
     // Keeps the names read by holdsExactly up to date, and notes what the
     // next flush has to write.
     void renamed(Place from, Place to);
@@ -163,6 +184,13 @@ private:
     // Whether the directory folds letter case, asked at the first change of
     // letter case that goes to free names there.
     std::optional<bool> foldsCase_;
+    // Whether the Renamer's volume writes new entries whole only with their
+    // files, asked at the first rename.
+    std::optional<bool> entriesWaitForFiles_;
+    // When the last flush of the volume as the renames go ended, and what it
+    // took.
+    std::optional<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::duration>>
+        lastVolumeFlush_;
     // Whether a file has moved since the last flush, and the directories
     // other than the Renamer's own that received one: each as a directory
     // and a path relative to it.

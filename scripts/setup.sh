@@ -41,6 +41,10 @@ packages=(
   user-mode-linux kmod nfs-kernel-server xfwm4 stress-ng libimage-exiftool-perl
   flex bison bc xz-utils
   samba gvfs-backends gvfs-fuse dbus libglib2.0-bin
+  # mtools: the power-cut tests read a card's image as the kernel left it, without a kernel.
+  mtools
+  # dmsetup: the card benchmark's card, a device that makes each write wait as a card does.
+  dmsetup
 )
 
 missing=()

@@ -154,6 +154,7 @@ int RunInKernel(const KernelRun& run) {
         ::_exit(127);
     }
     ::setpgid(pid, pid);
+    if (run.whileRunning) run.whileRunning(pid, console);
     // The program inside reports its end through its status file; the
     // kernel's own end is waited for, up to the limit.
     const auto deadline = std::chrono::steady_clock::now() + run.limit;
@@ -168,7 +169,7 @@ int RunInKernel(const KernelRun& run) {
 
     std::cout << Read(work + "/output") << std::flush;
     const std::string status = Read(work + "/status");
-    if (status.empty())
+    if (status.empty() && !run.whileRunning)
         std::cout << "The kernel did not run the tests to their end ("
                   << (ended ? "it ended first" : "ended after " + std::to_string(run.limit.count()) + " s")
                   << "); the console's last lines:\n"

@@ -5,7 +5,10 @@
 // and server, loop devices), and mounting asks nothing of the machine. One
 // boot takes a few seconds, so a test binary runs all its cases in one.
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,10 @@ struct KernelRun {
     // The kernel is ended past this, as a program that waits for ever (on a
     // hard NFS mount, say) would otherwise keep it up.
     std::chrono::seconds limit{280};
+    // Where given, called once the kernel has started, with its process
+    // group and the file its console writes to; the kernel may be ended from
+    // outside meanwhile (SIGKILL of the group, as a power cut).
+    std::function<void(pid_t kernel, const std::string& console)> whileRunning;
 };
 
 // The exit status RunInKernel gives where linux.uml is missing: the tests

@@ -1,10 +1,14 @@
 #include "core/rename_file.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
@@ -529,5 +533,74 @@ TEST_F(LyingDriver, ACaseOnlyChangeWhoseFirstStepFailsKeepsTheOldName) {
 }
 
 }  // namespace lies
+
+// The kernel's FAT writes a renamed file's new entry with the file's clusters
+// only when it writes the file itself: its volume is flushed as the renames
+// go, and at the end before the directory, whose own flush would write the
+// entries without their files. Other volumes are never flushed whole.
+class VolumeFlush : public OpenScratch, public testing::Test {
+protected:
+    // The flushes in their order: "volume" or "directory".
+    std::vector<std::string> flushes() {
+        const auto note = [this](const char* what) { return [this, what] { order->push_back(what); }; };
+        fs.inject({.call = Call::FlushVolume, .match = "", .before = note("volume")});
+        fs.inject({.call = Call::Flush, .match = "", .before = note("directory")});
+        for (const char* name : {"a.jpg", "b.jpg"}) dir.addFile(name);
+        core::Renamer renamer(fs, open.get());
+        EXPECT_TRUE(renamer.rename("a.jpg", "H_a.jpg").ok());
+        EXPECT_TRUE(renamer.rename("b.jpg", "H_b.jpg").ok());
+        flushed = renamer.flush();
+        EXPECT_EQ(dir.entries(), (Names{"H_a.jpg", "H_b.jpg"}));
+        return *order;
+    }
+    std::shared_ptr<std::vector<std::string>> order = std::make_shared<std::vector<std::string>>();
+    core::Result flushed;
+};
+
+TEST_F(VolumeFlush, OnTheKernelsFatTheVolumeGoesFirstAndAsTheRenamesGo) {
+    fs.volumeKind = MSDOS_SUPER_MAGIC;
+    const std::vector<std::string> order = flushes();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.front(), "volume");  // the first rename, at once
+    EXPECT_EQ((Names{order.end() - 2, order.end()}), (Names{"volume", "directory"}));
+    EXPECT_TRUE(flushed.ok());
+}
+
+TEST_F(VolumeFlush, OtherVolumesFlushTheirDirectoryAlone) { EXPECT_EQ(flushes(), Names{"directory"}); }
+
+// A flush of the volume follows each rename where flushes are quick, and
+// groups of renames where they take long (a slow card), so that the flushes
+// never take many times as long as the renames.
+TEST_F(VolumeFlush, FollowsEachRenameWhereQuickAndGroupsWhereSlow) {
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "quick");
+        FaultyFileSystem card;
+        card.volumeKind = MSDOS_SUPER_MAGIC;
+        card.inject({.call = Call::FlushVolume, .match = "", .pretendDone = true, .before = [slow] {
+                         if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     }});
+        core::Renamer renamer(card, open.get());
+        constexpr int kRenames = 10;
+        for (int i = 0; i < kRenames; ++i) {
+            const std::string name = std::string(slow ? "s" : "q") + std::to_string(i) + ".jpg";
+            dir.addFile(name);
+            ASSERT_TRUE(renamer.rename(name, "H_" + name).ok());
+        }
+        EXPECT_TRUE(renamer.flush().ok());
+        if (slow) {
+            EXPECT_GE(card.calls(Call::FlushVolume), 2);  // the first rename's and the end's
+            EXPECT_LE(card.calls(Call::FlushVolume), kRenames / 2);
+        } else {
+            EXPECT_EQ(card.calls(Call::FlushVolume), kRenames + 1);
+        }
+    }
+}
+
+TEST_F(VolumeFlush, AFailedFlushOfTheVolumeAtTheEndIsTheFlushsFailure) {
+    fs.volumeKind = MSDOS_SUPER_MAGIC;
+    fs.inject({.call = Call::FlushVolume, .match = "", .nth = 2, .error = EIO});
+    (void)flushes();
+    EXPECT_EQ(flushed.error(), EIO);
+}
 
 }  // namespace

@@ -333,7 +333,7 @@ core::Result FaultyFileSystem::makeFile(int dir, const std::string& name) {
         Call::MakeFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.makeFile(dir, name); });
 }
 
-core::Outcome<std::string> FaultyFileSystem::volumeType(int dir) { return real.volumeType(dir); }
+core::Outcome<std::string> FaultyFileSystem::mountType(int dir) { return real.mountType(dir); }
 
 core::Outcome<core::FileId> FaultyFileSystem::identify(int dir, const std::string& name) {
     return intercept(
@@ -362,6 +362,20 @@ core::Result FaultyFileSystem::flush(int dir) {
 core::Result FaultyFileSystem::flushFile(int dir, const std::string& name) {
     return intercept(
         Call::FlushFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.flushFile(dir, name); });
+}
+
+core::Outcome<long> FaultyFileSystem::volumeType(int dir) {
+    return intercept(
+        Call::VolumeType, [&] { return std::vector{PathOf(dir)}; },
+        [&]() -> core::Outcome<long> {
+            if (volumeKind) return *volumeKind;
+            return real.volumeType(dir);
+        });
+}
+
+core::Result FaultyFileSystem::flushVolume(int dir) {
+    return intercept(
+        Call::FlushVolume, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flushVolume(dir); });
 }
 
 }  // namespace test

@@ -135,6 +135,8 @@ public:
         Flush,
         FlushFile,
         MakeFile,
+        VolumeType,
+        FlushVolume,
     };
     static constexpr int kForever = -1;
 
@@ -159,6 +161,8 @@ public:
     int calls(Call call) const;
     // What freeSpace answers, where set; else the real volume's.
     std::optional<unsigned long long> freeBytes;
+    // What volumeType answers, where set; else the real volume's.
+    std::optional<long> volumeKind;
 
     core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override;
     core::Result changeDirectory(int dir) override;
@@ -172,13 +176,15 @@ public:
     core::Result removeDirectory(int dir, const std::string& name) override;
     core::Result makeFile(int dir, const std::string& name) override;
     // Never fails: the real volume's type.
-    core::Outcome<std::string> volumeType(int dir) override;
+    core::Outcome<std::string> mountType(int dir) override;
     core::Outcome<core::FileId> identify(int dir, const std::string& name) override;
     // Counted and faulted as Identify.
     core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
     core::Outcome<unsigned long long> freeSpace(int dir) override;
     core::Result flush(int dir) override;
     core::Result flushFile(int dir, const std::string& name) override;
+    core::Outcome<long> volumeType(int dir) override;
+    core::Result flushVolume(int dir) override;
 
 private:
     struct Armed {
