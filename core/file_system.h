@@ -105,6 +105,9 @@ public:
     // directory `dir` (statvfs: the blocks available, times their size);
     // ENOTSUP where the volume does not tell its size.
     virtual Outcome<unsigned long long> freeSpace(int dir) = 0;
+    // The kind of volume the open directory `dir` lies on: statfs's f_type,
+    // the magic number of its file system.
+    virtual Outcome<unsigned long> volumeType(int dir) = 0;
     // Writes the entries of the open directory `dir` out to its volume
     // (fsync); EINVAL, ENOSYS or ENOTSUP where the volume offers no such
     // flush.
@@ -114,6 +117,11 @@ public:
     // holds back only then, not on a flush of the directory.
     virtual Result flushFile(int dir, const std::string& name) = 0;
 };
+
+// Volume types (FileSystem::volumeType) of the kernel's network clients:
+// SMB (cifs, SMB 1.0 and SMB 2 or later) and NFS.
+inline bool IsSmbShare(unsigned long volumeType) { return volumeType == 0xFF534D42 || volumeType == 0xFE534D42; }
+inline bool IsNetworkShare(unsigned long volumeType) { return IsSmbShare(volumeType) || volumeType == 0x6969; }
 
 // The real file system of this process.
 FileSystem& SystemFileSystem();

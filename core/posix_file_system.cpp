@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -200,6 +202,13 @@ public:
         // fusefat tells neither the size nor the free space of a FAT32 card.
         if (st.f_blocks == 0) return Result(ENOTSUP);
         return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+    }
+
+    Outcome<unsigned long> volumeType(int dir) override {
+        struct statfs st {};
+        if (Result result = Retried([&] { return ::fstatfs(dir, &st); }); !result.ok()) return result;
+        // A magic number is 32 bits wide, whatever the width of f_type.
+        return static_cast<unsigned long>(static_cast<std::uint32_t>(st.f_type));
     }
 
     Result flush(int dir) override {

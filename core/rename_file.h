@@ -17,7 +17,8 @@ namespace core {
 // Renames the files of one directory for one operation (a batch, or a
 // single rename). It never replaces an existing file, in the way the
 // directory's file system allows: the no-replace rename; else a hard link to
-// the new name, then the old name removed; else, where there is neither (FAT
+// the new name, then the old name removed (on an SMB share at once, where the
+// flag is the client's check alone); else, where there is neither (FAT
 // and exFAT through FUSE), a plain rename to a name that a lookup has just
 // found free and that the volume can store, after which the old name must be gone and the new one must
 // hold the file. No rename ever targets a name that exists: the one window
@@ -71,7 +72,7 @@ public:
     Result flush();
 
 private:
-    enum class Way { Unknown, NoReplaceFlag, HardLink, FreeName };
+    enum class Way { Unknown, NoReplaceFlag, HardLink, ServerLink, FreeName };
 
     // File names, as they are and with their ASCII letters folded.
     class NameSet {
@@ -96,6 +97,9 @@ private:
     // renameThroughTemporary).
     enum class OldName { Asked, Skipped };
 
+    // Takes the way that the volume's type alone tells, once, before the
+    // first rename.
+    void chooseWay();
     // One rename without any letter-case reasoning: EEXIST when `to` exists.
     Result renameOnce(Place from, Place to, OldName oldName = OldName::Asked);
     Result renameNoReplace(Place from, Place to);
@@ -137,6 +141,9 @@ private:
     FileSystem& fs_;
     int dir_;
     Way way_ = Way::Unknown;
+    bool wayChosen_ = false;
+    // Whether the SMB server has made a hard link for this operation.
+    bool serverLinked_ = false;
     // The names of the directory, read once at the first change of letter
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;

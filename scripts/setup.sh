@@ -23,6 +23,7 @@ set -euo pipefail
 # user-mode-linux, kmod, nfs-kernel-server: the kernel's own vfat and NFS, run as a plain process in the
 # core's card tests; xfwm4: the end-to-end tests on Xfce's window manager; stress-ng: make test-repeat's load;
 # libimage-exiftool-perl: test pictures with Exif thumbnails.
+# samba, cifs-utils: the core's tests on an SMB share, Samba's smbd mounted with the kernel's cifs client.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 packages=(
   cmake g++ make pkg-config clang-format
@@ -36,6 +37,7 @@ packages=(
   fusefat dosfstools exfat-fuse exfatprogs e2fsprogs
   libfuse3-dev fuse3 tesseract-ocr
   user-mode-linux kmod nfs-kernel-server xfwm4 stress-ng libimage-exiftool-perl
+  samba cifs-utils
 )
 
 missing=()

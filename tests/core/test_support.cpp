@@ -158,9 +158,13 @@ const std::vector<CardStep>& CardSteps() {
 }
 
 void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files) {
-    SCOPED_TRACE(std::string(step.what) + " in " + files.directory());
+    RunCardStep(fs, step, files, files.directory());
+}
+
+void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files, const std::string& through) {
+    SCOPED_TRACE(std::string(step.what) + " in " + through);
     core::DirectoryListing list;
-    ASSERT_TRUE(ReadInto(fs, files.directory(), list).ok());
+    ASSERT_TRUE(ReadInto(fs, through, list).ok());
     std::size_t renaming = 0;
     for (const std::string& name : list.Names) renaming += step.newName(name) != name ? 1 : 0;
     RecordingDialog dialog;
@@ -344,6 +348,15 @@ core::Outcome<unsigned long long> FaultyFileSystem::freeSpace(int dir) {
         [&]() -> core::Outcome<unsigned long long> {
             if (freeBytes) return *freeBytes;
             return real.freeSpace(dir);
+        });
+}
+
+core::Outcome<unsigned long> FaultyFileSystem::volumeType(int dir) {
+    return intercept(
+        Call::VolumeType, [&] { return std::vector{PathOf(dir)}; },
+        [&]() -> core::Outcome<unsigned long> {
+            if (volumeTypeIs) return *volumeTypeIs;
+            return real.volumeType(dir);
         });
 }
 

@@ -90,6 +90,10 @@ const std::vector<CardStep>& CardSteps();
 // Runs `step` on `files`'s folder with `fs`: every file it names must get
 // its new name, with no dialog, its bytes intact and nothing else there.
 void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files);
+// The same, renaming through `through`, another way to the same folder (a
+// share's folder as its client mounts it, where `files` is checked on the
+// server).
+void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files, const std::string& through);
 
 // Reads `directory` into `listing` as the window does: the listing is
 // replaced only when the read succeeds.
@@ -134,6 +138,7 @@ public:
         FreeSpace,
         Flush,
         FlushFile,
+        VolumeType,
     };
     static constexpr int kForever = -1;
 
@@ -158,6 +163,8 @@ public:
     int calls(Call call) const;
     // What freeSpace answers, where set; else the real volume's.
     std::optional<unsigned long long> freeBytes;
+    // What volumeType answers, where set; else the real volume's.
+    std::optional<unsigned long> volumeTypeIs;
 
     core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override;
     core::Result changeDirectory(int dir) override;
@@ -173,6 +180,7 @@ public:
     // Counted and faulted as Identify.
     core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
     core::Outcome<unsigned long long> freeSpace(int dir) override;
+    core::Outcome<unsigned long> volumeType(int dir) override;
     core::Result flush(int dir) override;
     core::Result flushFile(int dir, const std::string& name) override;
 
