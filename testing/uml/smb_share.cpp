@@ -21,11 +21,6 @@ namespace {
 constexpr const char* kState = "/run/smb-test";
 constexpr int kPort = 445;
 
-std::string Failure(const std::string& command) {
-    const Ran ran = Run(command);
-    return ran.ok ? std::string() : command + ": " + FirstLine(ran.output);
-}
-
 // How long smbd may take to start or to end.
 constexpr auto kDaemonLimit = std::chrono::seconds(30);
 
@@ -99,21 +94,11 @@ std::string Config(const std::string& shared) {
 }  // namespace
 
 SmbServer::SmbServer(const std::string& parent)
-    : image_(parent + "/smb-server.img"),
-      serverRoot_(parent + "/smb-server"),
+    : serverRoot_(parent + "/smb-server"),
       shared_(serverRoot_ + "/share"),
+      volume_(std::make_unique<Ext4Image>(parent + "/smb-server.img", serverRoot_, 256)),
       config_(std::string(kState) + "/smb.conf") {
-    ::mkdir(serverRoot_.c_str(), 0755);
-    const std::string image = ShellQuoted(image_);
-    if (!(problem_ = Failure("truncate -s 256M " + image + " && mkfs.ext4 -q " + image)).empty()) return;
-    const Ran loop = Run("losetup -f --show " + image);
-    if (!loop.ok) {
-        problem_ = "losetup: " + FirstLine(loop.output);
-        return;
-    }
-    loopDevice_ = FirstLine(loop.output);
-    if (!(problem_ = Failure("mount -t ext4 " + ShellQuoted(loopDevice_) + " " + ShellQuoted(serverRoot_))).empty())
-        return;
+    if (!(problem_ = volume_->problem()).empty()) return;
     ::mkdir(shared_.c_str(), 0777);
     for (const char* sub : {"", "/lock", "/state", "/cache", "/private", "/ncalrpc"})
         ::mkdir((std::string(kState) + sub).c_str(), 0755);
@@ -121,13 +106,7 @@ SmbServer::SmbServer(const std::string& parent)
     start();
 }
 
-SmbServer::~SmbServer() noexcept {
-    kill();
-    if (!loopDevice_.empty()) {
-        ::umount2(serverRoot_.c_str(), MNT_DETACH);
-        Run("losetup -d " + ShellQuoted(loopDevice_));
-    }
-}
+SmbServer::~SmbServer() noexcept { kill(); }
 
 bool SmbServer::kill() {
     // smbd as a daemon leads a process group of its own, with the processes

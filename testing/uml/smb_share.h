@@ -6,7 +6,10 @@
 // and root (which the kernel's first process is). smbd listens on the
 // loopback only and keeps its state under /run, which is the kernel's own.
 
+#include <memory>
 #include <string>
+
+#include "testing/uml/ext4_image.h"
 
 namespace test::uml {
 
@@ -32,10 +35,9 @@ public:
     bool start();
 
 private:
-    std::string image_;
-    std::string loopDevice_;
     std::string serverRoot_;
     std::string shared_;
+    std::unique_ptr<Ext4Image> volume_;
     std::string config_;
     std::string problem_;
 };
