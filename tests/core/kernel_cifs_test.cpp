@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/batch_rename.h"
+#include "core/single_rename.h"
 #include "testing/mounted_volume.h"
 #include "testing/scratch.h"
 #include "testing/uml/smb_share.h"
@@ -96,6 +97,24 @@ TEST_P(KernelCifsTest, EveryStepKeepsEveryFile) {
     for (const test::CardStep& step : test::CardSteps())
         for (test::CameraFiles& files : folders)
             test::RunCardStep(fs, step, files, client(std::filesystem::path(files.directory()).filename()));
+}
+
+// A single rename that changes the letter case only, as the window makes it
+// after a click on the file.
+TEST_P(KernelCifsTest, ASingleRenameChangesTheLetterCaseOnly) {
+    ASSERT_NO_FATAL_FAILURE(mount());
+    test::CameraFiles files(onServer(), 3, 1);
+    core::DirectoryListing list;
+    ASSERT_TRUE(test::ReadInto(fs, client(), list).ok());
+    core::SharedState state;
+    core::BeginRename(state, list.Directory + "/IMG_1002.JPG");
+    state.NewName = "img_1002.JPG";
+    RecordingDialog dialog;
+    const core::RenameReport report = core::ConfirmRename({fs, dialog}, state, list);
+    EXPECT_EQ(report.renamed, 1u);
+    EXPECT_TRUE(dialog.texts.empty()) << dialog.texts.front();
+    files.renamed("IMG_1002.JPG", "img_1002.JPG");
+    EXPECT_TRUE(files.intact());
 }
 
 // Another program on the NAS: each time a file leaves its old name on the
