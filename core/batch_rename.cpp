@@ -74,7 +74,17 @@ private:
             case ENOTCONN:      // a FUSE volume whose daemon has gone
             case ECONNABORTED:  // an exFAT card pulled out, through FUSE
             case EBADF:         // a listing that was never read
+            case EHOSTDOWN:     // a share whose server, or the way to it, has gone
+            case EHOSTUNREACH:
+            case ENETDOWN:
+            case ENETUNREACH:
+            case ECONNRESET:
+            case ECONNREFUSED:
+            case ETIMEDOUT:
+            case ESTALE:
                 return true;
+            case EAGAIN:  // the kernel's SMB or NFS client, when its server has not answered in time
+                return onNetworkShare();
             case ENOTDIR:  // the new name's directory is a file
             case EXDEV:    // the new name's directory is on another volume
                 return shape_.oneDirectory;
@@ -110,6 +120,16 @@ private:
         return false;
     }
 
+    // Whether the listed directory lies on a share of the kernel's network
+    // clients; asked once.
+    bool onNetworkShare() {
+        if (!networkShare_) {
+            const Outcome<unsigned long> type = fs_.volumeType(listing_.DirFd());
+            networkShare_ = type.ok() && IsNetworkShare(type.value());
+        }
+        return *networkShare_;
+    }
+
     // Whether the listed directory itself has been removed; asked once, as a
     // batch may meet many files that have gone one by one.
     bool directoryGone() {
@@ -125,6 +145,7 @@ private:
     BatchShape shape_;
     bool directoryAsked_ = false;
     bool directoryGone_ = false;
+    std::optional<bool> networkShare_;
     bool probeStored_ = false;  // the volume stored the probe: EPERM and EINVAL are each file's own
 };
 

@@ -4,7 +4,8 @@
 // cannot be renamed and go on, flush the new names to the volume and re-read
 // the listing at the end. A batch stops early only on a cause it has shown
 // to be shared by every remaining file, after that failure's one dialog: a
-// read-only or full volume, a volume that has gone or fails, a directory
+// read-only or full volume, a volume that has gone or fails, a share whose
+// server or network has gone, a directory
 // that cannot be written or has been removed, a new name's directory that is
 // missing or a file, a header that would hide every file, or a volume that
 // refuses a short probe name carrying the header (or the replacement) where

@@ -11,6 +11,7 @@
 // changes nothing. A name that starts with "/" ignores the directory.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 
 #include <string>
 #include <vector>
@@ -110,6 +111,9 @@ public:
     // directory `dir` (statvfs: the blocks available, times their size);
     // ENOTSUP where the volume does not tell its size.
     virtual Outcome<unsigned long long> freeSpace(int dir) = 0;
+    // The kind of volume the open directory `dir` lies on: statfs's f_type,
+    // the magic number of its file system.
+    virtual Outcome<unsigned long> volumeType(int dir) = 0;
     // Writes the entries of the open directory `dir` out to its volume
     // (fsync); EINVAL, ENOSYS or ENOTSUP where the volume offers no such
     // flush.
@@ -118,9 +122,6 @@ public:
     // the file, opened for reading. fusefat writes the directory entries it
     // holds back only then, not on a flush of the directory.
     virtual Result flushFile(int dir, const std::string& name) = 0;
-    // The type of the volume of the open directory `dir`, as fstatfs tells
-    // it (f_type: MSDOS_SUPER_MAGIC for the kernel's FAT).
-    virtual Outcome<long> volumeType(int dir) = 0;
     // Writes out all that the volume of the open directory `dir` holds
     // unwritten, its files' own entries too (syncfs). The kernel's FAT
     // writes a renamed file's new entry with the file's first cluster and
@@ -128,6 +129,18 @@ public:
     // the directory writes the entry without them.
     virtual Result flushVolume(int dir) = 0;
 };
+
+// Volume types (FileSystem::volumeType) of the kernel's network clients:
+// SMB (cifs, SMB 1.0 and SMB 2 or later) and NFS.
+inline bool IsSmbShare(unsigned long volumeType) {
+    return volumeType == CIFS_SUPER_MAGIC || volumeType == SMB2_SUPER_MAGIC;
+}
+inline bool IsNetworkShare(unsigned long volumeType) { return IsSmbShare(volumeType) || volumeType == NFS_SUPER_MAGIC; }
+// The kernel's own FAT (vfat, msdos).
+inline bool IsKernelFat(unsigned long volumeType) { return volumeType == MSDOS_SUPER_MAGIC; }
+// A volume served through FUSE, whose mount type (FileSystem::mountType)
+// names its daemon.
+inline bool IsFuseVolume(unsigned long volumeType) { return volumeType == FUSE_SUPER_MAGIC; }
 
 // The real file system of this process.
 FileSystem& SystemFileSystem();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -255,6 +256,13 @@ public:
         return static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
     }
 
+    Outcome<unsigned long> volumeType(int dir) override {
+        struct statfs st {};
+        if (Result result = Retried([&] { return ::fstatfs(dir, &st); }); !result.ok()) return result;
+        // A magic number is 32 bits wide, whatever the width of f_type.
+        return static_cast<unsigned long>(static_cast<std::uint32_t>(st.f_type));
+    }
+
     Result flush(int dir) override {
         // A flush asked again writes what is still unwritten: safe to repeat.
         return Retried([&] { return ::fsync(dir); });
@@ -268,12 +276,6 @@ public:
         if (fd == -1) return Result(errno);
         const UniqueFd file(fd);
         return Retried([&] { return ::fsync(file.get()); });
-    }
-
-    Outcome<long> volumeType(int dir) override {
-        struct statfs st {};
-        if (Result result = Retried([&] { return ::fstatfs(dir, &st); }); !result.ok()) return result;
-        return static_cast<long>(st.f_type);
     }
 
     Result flushVolume(int dir) override {

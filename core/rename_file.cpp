@@ -11,8 +11,6 @@
 
 #include "core/rename_file.h"
 
-#include <linux/magic.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
@@ -149,9 +147,15 @@ Result Renamer::rename(int fromDir, const std::string& from, int toDir, const st
     lost_ = false;
     const Place source{fromDir, from};
     const Place target{toDir, to};
+    chooseWay();
     // Where the new name is looked up first (FAT and exFAT through FUSE,
-    // case-insensitive) a change of letter case would only find it taken.
-    if (way_ == Way::FreeName && changesCaseOnly(source, target)) return renameThroughTemporary(source, target);
+    // case-insensitive) a change of letter case would only find it taken. An
+    // SMB client that looks up the new spelling on a server that matches
+    // names in any letter case finds the file itself, and keeps that entry
+    // after the file has left its old name: the link to the new spelling
+    // would find it taken for up to a minute.
+    if ((way_ == Way::FreeName || way_ == Way::ServerLink) && changesCaseOnly(source, target))
+        return renameThroughTemporary(source, target);
     const Result result = renameOnce(source, target);
     if (result.ok()) renamed(source, target);
     if (result.error() != EEXIST) return result;
@@ -181,12 +185,33 @@ bool Renamer::changesCaseOnly(Place from, Place to) {
            InSameDirectory(fs_, from.dir, from.name, to.dir, to.name) && !holdsExactly(to.dir, to.name);
 }
 
-Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
-    if (way_ == Way::Unknown && !typeAsked_) {
-        typeAsked_ = true;
-        const Outcome<std::string> type = fs_.mountType(dir_);
-        if (type.ok() && type.value() == "fuse.gvfsd-fuse") way_ = Way::OverReservation;
+// The cifs client checks the no-replace flag against its own lookup of the
+// new name only, and sends the server a rename that replaces: a file that
+// another program made there since is replaced. The server makes a hard
+// link only where the name is free.
+// GNOME's view of a share (gvfsd-fuse) answers the no-replace rename, but
+// its client looks the new name up before it asks the server to rename, and
+// replaces what another program made there meanwhile.
+void Renamer::chooseWay() {
+    if (wayChosen_) return;
+    wayChosen_ = true;
+    const unsigned long type = ownVolumeType();
+    if (IsSmbShare(type)) way_ = Way::ServerLink;
+    if (IsFuseVolume(type)) {
+        const Outcome<std::string> mount = fs_.mountType(dir_);
+        if (mount.ok() && mount.value() == "fuse.gvfsd-fuse") way_ = Way::OverReservation;
     }
+}
+
+unsigned long Renamer::ownVolumeType() {
+    if (!ownVolumeType_) {
+        const Outcome<unsigned long> type = fs_.volumeType(dir_);
+        ownVolumeType_ = type.ok() ? type.value() : 0;
+    }
+    return *ownVolumeType_;
+}
+
+Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
     if (way_ == Way::OverReservation) return renameOverReservation(from, to);
     // With the no-replace flag the kernel does all the checking: the file's
     // identity is looked up only by the ways that check where the file went.
@@ -200,6 +225,14 @@ Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
     if (way_ == Way::HardLink) return renameByLink(from, to, source.value());
+    if (way_ == Way::ServerLink) {
+        const Result linked = renameByLink(from, to, source.value());
+        serverLinked_ = serverLinked_ || linked.ok();
+        // A server whose volume has no hard links (a FAT or exFAT disk it
+        // shares) leaves the free names.
+        if (serverLinked_ || !MeansNoHardLinks(linked.error())) return linked;
+        return renameToFreeName(from, to, source.value(), oldName);
+    }
     if (way_ == Way::FreeName) return renameToFreeName(from, to, source.value(), oldName);
 
     // The file system refuses the no-replace flag, or cannot store the new
@@ -384,13 +417,9 @@ Result Renamer::roomForLongerNames() {
 }
 
 bool Renamer::entriesWaitForFiles(int dir) {
-    const auto ask = [&] {
-        const Outcome<long> type = fs_.volumeType(dir);
-        return type.ok() && type.value() == MSDOS_SUPER_MAGIC;
-    };
-    if (dir != dir_) return ask();
-    if (!entriesWaitForFiles_) entriesWaitForFiles_ = ask();
-    return *entriesWaitForFiles_;
+    if (dir == dir_) return IsKernelFat(ownVolumeType());
+    const Outcome<unsigned long> type = fs_.volumeType(dir);
+    return type.ok() && IsKernelFat(type.value());
 }
 
 void Renamer::flushAsItGoes() {

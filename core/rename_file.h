@@ -18,7 +18,8 @@ namespace core {
 // Renames the files of one directory for one operation (a batch, or a
 // single rename). It never replaces an existing file, in the way the
 // directory's file system allows: the no-replace rename; else a hard link to
-// the new name, then the old name removed; else, where there is neither (FAT
+// the new name, then the old name removed (on an SMB share at once, where the
+// flag is the client's check alone); else, where there is neither (FAT
 // and exFAT through FUSE), a plain rename to a name that a lookup has just
 // found free and that the volume can store, after which the old name must be gone and the new one must
 // hold the file. On GNOME's view of a share (gvfsd-fuse), whose no-replace rename the server does not
@@ -81,7 +82,7 @@ public:
     Result flush();
 
 private:
-    enum class Way { Unknown, NoReplaceFlag, HardLink, FreeName, OverReservation };
+    enum class Way { Unknown, NoReplaceFlag, HardLink, ServerLink, FreeName, OverReservation };
 
     // File names, as they are and with their ASCII letters folded.
     class NameSet {
@@ -106,6 +107,11 @@ private:
     // renameThroughTemporary).
     enum class OldName { Asked, Skipped };
 
+    // Takes the way that the volume's type alone tells, once, before the
+    // first rename.
+    void chooseWay();
+    // The magic number of the volume of the Renamer's directory.
+    unsigned long ownVolumeType();
     // One rename without any letter-case reasoning: EEXIST when `to` exists.
     Result renameOnce(Place from, Place to, OldName oldName = OldName::Asked);
     Result renameNoReplace(Place from, Place to);
@@ -170,8 +176,12 @@ private:
     FileSystem& fs_;
     int dir_;
     Way way_ = Way::Unknown;
-    // Whether the volume's type has been asked, at the first rename.
-    bool typeAsked_ = false;
+    bool wayChosen_ = false;
+    // The magic number of the volume of the Renamer's directory, asked once;
+    // 0 where it cannot be told.
+    std::optional<unsigned long> ownVolumeType_;
+    // Whether the SMB server has made a hard link for this operation.
+    bool serverLinked_ = false;
     // The names of the directory, read once at the first change of letter
     // case and kept up to date with the renames made since.
     std::optional<NameSet> names_;
@@ -184,9 +194,6 @@ private:
     // Whether the directory folds letter case, asked at the first change of
     // letter case that goes to free names there.
     std::optional<bool> foldsCase_;
-    // Whether the Renamer's volume writes new entries whole only with their
-    // files, asked at the first rename.
-    std::optional<bool> entriesWaitForFiles_;
     // When the last flush of the volume as the renames go ended, and what it
     // took.
     std::optional<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::duration>>

@@ -23,8 +23,9 @@ set -euo pipefail
 # user-mode-linux, kmod, nfs-kernel-server: the kernel's own vfat and NFS, run as a plain process in the
 # core's card tests; xfwm4: the end-to-end tests on Xfce's window manager; stress-ng: make test-repeat's load;
 # libimage-exiftool-perl: test pictures with Exif thumbnails.
-# samba, gvfs-backends, gvfs-fuse, dbus, libglib2.0-bin (gio, gdbus): the core's tests on a Windows share
-# as GNOME reaches it, through gvfs in a D-Bus session of the test's own.
+# samba, cifs-utils: the core's tests on an SMB share, Samba's smbd mounted with the kernel's cifs client;
+# gvfs-backends, gvfs-fuse, dbus, libglib2.0-bin (gio, gdbus): the same share as GNOME reaches it, through
+# gvfs in a D-Bus session of the test's own.
 # librsvg2-bin (the PNG icons), desktop-file-utils, appstream, dpkg-dev, file: make deb and its checks.
 # flex, bison, bc, xz-utils: the kernel's exfat module for user-mode-linux, built below (scripts/uml-modules.sh).
 packages=(
@@ -40,7 +41,7 @@ packages=(
   libfuse3-dev fuse3 tesseract-ocr
   user-mode-linux kmod nfs-kernel-server xfwm4 stress-ng libimage-exiftool-perl
   flex bison bc xz-utils
-  samba gvfs-backends gvfs-fuse dbus libglib2.0-bin
+  samba cifs-utils gvfs-backends gvfs-fuse dbus libglib2.0-bin
   # mtools: the power-cut tests read a card's image as the kernel left it, without a kernel.
   mtools
   # dmsetup: the card benchmark's card, a device that makes each write wait as a card does.

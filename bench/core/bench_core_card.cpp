@@ -63,7 +63,9 @@ public:
     core::Outcome<unsigned long long> freeSpace(int dir) override { return real.freeSpace(dir); }
     core::Result flush(int dir) override { return real.flush(dir); }
     core::Result flushFile(int dir, const std::string& name) override { return real.flushFile(dir, name); }
-    core::Outcome<long> volumeType(int) override { return 0L; }
+    core::Result makeFile(int dir, const std::string& name) override { return real.makeFile(dir, name); }
+    core::Outcome<std::string> mountType(int dir) override { return real.mountType(dir); }
+    core::Outcome<unsigned long> volumeType(int) override { return 0UL; }
     core::Result flushVolume(int dir) override { return real.flushVolume(dir); }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -19,5 +20,8 @@ int main(int argc, char** argv) {
     run.command.front() = std::filesystem::canonical("/proc/self/exe").string();
     std::stringstream modules(KERNEL_TEST_MODULES);
     for (std::string module; std::getline(modules, module, ',');) run.modules.push_back(module);
+#ifdef KERNEL_TEST_SECONDS
+    run.limit = std::chrono::seconds(KERNEL_TEST_SECONDS);
+#endif
     return test::uml::RunInKernel(run);
 }

@@ -7,29 +7,12 @@
 #include "testing/shell.h"
 
 namespace test::uml {
-namespace {
-
-// Runs `command`; empty when it worked, else the command and what it said.
-std::string Failure(const std::string& command) {
-    const Ran ran = Run(command);
-    return ran.ok ? std::string() : command + ": " + FirstLine(ran.output);
-}
-
-}  // namespace
 
 NfsServer::NfsServer(const std::string& parent)
-    : image_(parent + "/nfs-server.img"), serverRoot_(parent + "/nfs-server"), exported_(serverRoot_ + "/share") {
-    ::mkdir(serverRoot_.c_str(), 0755);
-    const std::string image = ShellQuoted(image_);
-    if (!(problem_ = Failure("truncate -s 64M " + image + " && mkfs.ext4 -q " + image)).empty()) return;
-    const Ran loop = Run("losetup -f --show " + image);
-    if (!loop.ok) {
-        problem_ = "losetup: " + FirstLine(loop.output);
-        return;
-    }
-    loopDevice_ = FirstLine(loop.output);
-    if (!(problem_ = Failure("mount -t ext4 " + ShellQuoted(loopDevice_) + " " + ShellQuoted(serverRoot_))).empty())
-        return;
+    : serverRoot_(parent + "/nfs-server"),
+      exported_(serverRoot_ + "/share"),
+      volume_(std::make_unique<Ext4Image>(parent + "/nfs-server.img", serverRoot_, 64)) {
+    if (!(problem_ = volume_->problem()).empty()) return;
     ::mkdir(exported_.c_str(), 0777);
     // A grace period of the shortest length the server takes: a version 4
     // server refuses renames during it, after each start.
@@ -41,13 +24,7 @@ NfsServer::NfsServer(const std::string& parent)
     if (problem_.empty()) start();
 }
 
-NfsServer::~NfsServer() noexcept {
-    stop();
-    if (!loopDevice_.empty()) {
-        ::umount2(serverRoot_.c_str(), MNT_DETACH);
-        Run("losetup -d " + ShellQuoted(loopDevice_));
-    }
-}
+NfsServer::~NfsServer() noexcept { stop(); }
 
 bool NfsServer::stop() { return Run("rpc.nfsd 0").ok; }
 

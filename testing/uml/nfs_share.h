@@ -5,7 +5,10 @@
 // modules loop, nfsd, nfsv3 and nfsv4, and root (which the kernel's first
 // process is).
 
+#include <memory>
 #include <string>
+
+#include "testing/uml/ext4_image.h"
 
 namespace test::uml {
 
@@ -31,10 +34,9 @@ public:
     bool start();
 
 private:
-    std::string image_;
-    std::string loopDevice_;
     std::string serverRoot_;
     std::string exported_;
+    std::unique_ptr<Ext4Image> volume_;
     std::string problem_;
 };
 

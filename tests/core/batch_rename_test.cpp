@@ -281,6 +281,35 @@ TEST(Storms, ACauseEveryFileSharesStopsTheBatchAfterOneDialog) {
     }
 }
 
+// The errors by which a share's client tells that its server, or the network
+// to it, has gone; EAGAIN only from the kernel's SMB and NFS clients, which
+// answer it when their server has not answered in time.
+TEST(Storms, AShareWhoseServerHasGoneStopsTheBatchAfterOneDialog) {
+    constexpr unsigned long kSmb2 = 0xFE534D42;
+    constexpr unsigned long kNfs = 0x6969;
+    constexpr unsigned long kExt4 = 0xEF53;
+    const std::pair<int, unsigned long> causes[] = {
+        {EHOSTDOWN, kSmb2},    {EHOSTUNREACH, kSmb2}, {ENETDOWN, kNfs}, {ENETUNREACH, kNfs}, {ECONNRESET, kSmb2},
+        {ECONNREFUSED, kSmb2}, {ETIMEDOUT, kSmb2},    {ESTALE, kNfs},   {EAGAIN, kSmb2},     {EAGAIN, kNfs},
+    };
+    for (const auto& [error, volume] : causes) {
+        Batch batch(5);
+        batch.fs.volumeTypeIs = volume;
+        batch.fs.fail(volume == kSmb2 ? Call::Link : Call::RenameNoReplace, "", error);
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"}) << error;
+        EXPECT_EQ(report.stoppedBy.error(), error) << error;
+        EXPECT_EQ(batch.listing.Count(), 5u) << error;
+    }
+    // EAGAIN on a local volume is each file's own.
+    Batch batch(3);
+    batch.fs.volumeTypeIs = kExt4;
+    batch.fs.fail(Call::RenameNoReplace, "/f01.jpg", EAGAIN);
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+    EXPECT_FALSE(report.stopped());
+    EXPECT_EQ(report.renamed, 2u);
+}
+
 TEST(Storms, AFailureOfOneFileIsToldAndTheBatchGoesOn) {
     const std::pair<int, const char*> causes[] = {
         {EEXIST, "name taken"},

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +237,78 @@ TEST_P(KernelNfsTest, OnAHardMountTheProgramEndsWhileItsBatchWaits) {
     std::size_t renamed = 0;
     EXPECT_TRUE(files.intactUnderOldOrNewName(WithHeader, renamed));
     EXPECT_EQ(renamed, 0u);
+}
+
+// The calls the client has made to the server through the mount at `path`,
+// by operation, as /proc/self/mountstats counts them.
+std::map<std::string, long> ServerCalls(const std::string& path) {
+    std::ifstream stats("/proc/self/mountstats");
+    std::map<std::string, long> calls;
+    bool ours = false;
+    for (std::string line; std::getline(stats, line);) {
+        if (line.starts_with("device ")) ours = line.find(" mounted on " + path + " ") != std::string::npos;
+        std::istringstream words(line);
+        std::string op;
+        long count = 0;
+        if (ours && words >> op >> count && op.size() > 1 && op.back() == ':' && std::isupper(op.front()))
+            calls[op.substr(0, op.size() - 1)] += count;
+    }
+    return calls;
+}
+
+// The calls made to the server between two counts, by operation, and in all.
+struct CallsMade {
+    std::map<std::string, long> byOperation;
+    long total = 0;
+};
+CallsMade Between(const std::map<std::string, long>& before, const std::map<std::string, long>& after) {
+    CallsMade made;
+    for (const auto& [op, count] : after) {
+        const auto then = before.find(op);
+        const long calls = count - (then == before.end() ? 0 : then->second);
+        if (calls == 0) continue;
+        made.byOperation[op] = calls;
+        made.total += calls;
+    }
+    return made;
+}
+std::ostream& operator<<(std::ostream& out, const CallsMade& made) {
+    for (const auto& [op, count] : made.byOperation) out << " " << op << " " << count;
+    return out;
+}
+
+// A header batch costs the server what a plain loop of link and unlink on
+// the same folder costs, the floor of a rename that never replaces here: a
+// LINK, a REMOVE and the ACCESS by which the client checks the folder again
+// after each change, for each file; the batch adds only a few calls of its
+// own (the free space, the listing read again).
+TEST_P(KernelNfsTest, AHeaderBatchCostsTheServerWhatALinkAndUnlinkLoopCosts) {
+    ASSERT_NO_FATAL_FAILURE(mount("soft,timeo=50,retrans=2"));
+    constexpr int kFiles = 200;
+    for (const char* directory : {"loop", "batch"}) {
+        std::filesystem::create_directories(onServer(directory));
+        test::CameraFiles(onServer(directory), kFiles, 1);
+    }
+    core::DirectoryListing list;
+    ASSERT_TRUE(test::ReadInto(fs, client("loop"), list).ok());
+    std::map<std::string, long> before = ServerCalls(share->path());
+    for (const std::string& name : list.Names) {
+        ASSERT_EQ(::linkat(list.DirFd(), name.c_str(), list.DirFd(), WithHeader(name).c_str(), 0), 0) << name;
+        ASSERT_EQ(::unlinkat(list.DirFd(), name.c_str(), 0), 0) << name;
+    }
+    const CallsMade loop = Between(before, ServerCalls(share->path()));
+
+    ASSERT_TRUE(test::ReadInto(fs, client("batch"), list).ok());
+    before = ServerCalls(share->path());
+    RecordingDialog dialog;
+    const core::RenameReport report = core::PrefixAll({fs, dialog}, list, "H_");
+    const CallsMade batch = Between(before, ServerCalls(share->path()));
+    EXPECT_EQ(report.renamed, static_cast<std::size_t>(kFiles));
+    std::cout << "NFS " << GetParam() << ", calls to the server for " << kFiles << " files: header batch" << batch
+              << "; link + unlink loop" << loop << "\n";
+    EXPECT_EQ(batch.byOperation.at("LINK"), kFiles);
+    EXPECT_EQ(batch.byOperation.at("REMOVE"), kFiles);
+    EXPECT_LE(batch.total, loop.total + 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nfs, KernelNfsTest, testing::Values("3", "4.2"),

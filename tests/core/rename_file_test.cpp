@@ -238,6 +238,31 @@ INSTANTIATE_TEST_SUITE_P(AllFileSystems, RenameFileTest,
 
 class RenameFileFallback : public OpenScratch, public testing::Test {};
 
+// On an SMB share the no-replace flag is the client's own check, and the
+// server is sent a rename that replaces: every rename is a hard link made by
+// the server, and the removal of the old name. A server whose volume has no
+// hard links leaves the free names.
+TEST_F(RenameFileFallback, OnAnSmbShareEveryRenameIsALinkWhereTheServerLinks) {
+    for (const bool serverLinks : {true, false}) {
+        ScratchDir share;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) share.addFile(name);
+        const core::UniqueFd folder =
+            core::SystemFileSystem().openDirectory(core::kCurrentDirectory, share.path()).value();
+        FaultyFileSystem smb;
+        smb.volumeTypeIs = 0xFE534D42;
+        if (!serverLinks) smb.fail(Call::Link, "", EPERM);
+        core::Renamer renamer(smb, folder.get());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            EXPECT_TRUE(renamer.rename(name, std::string("x") + name).ok()) << name;
+        EXPECT_EQ(share.entries(), (Names{"xa.jpg", "xb.jpg", "xc.jpg"}));
+        EXPECT_EQ(share.content("xa.jpg"), "a.jpg");
+        EXPECT_EQ(smb.calls(Call::RenameNoReplace), 0);
+        EXPECT_EQ(smb.calls(Call::Link), serverLinks ? 3 : 1);
+        EXPECT_EQ(smb.calls(Call::RenamePlain), serverLinks ? 0 : 3);
+        EXPECT_EQ(smb.calls(Call::VolumeType), 1);
+    }
+}
+
 TEST_F(RenameFileFallback, AFailedUnlinkAfterTheLinkKeepsOnlyTheOldName) {
     dir.addFile("a.jpg");
     fs.fail(Call::RenameNoReplace, "", EINVAL);
@@ -558,7 +583,7 @@ protected:
 };
 
 TEST_F(VolumeFlush, OnTheKernelsFatTheVolumeGoesFirstAndAsTheRenamesGo) {
-    fs.volumeKind = MSDOS_SUPER_MAGIC;
+    fs.volumeTypeIs = MSDOS_SUPER_MAGIC;
     const std::vector<std::string> order = flushes();
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order.front(), "volume");  // the first rename, at once
@@ -575,7 +600,7 @@ TEST_F(VolumeFlush, FollowsEachRenameWhereQuickAndGroupsWhereSlow) {
     for (const bool slow : {false, true}) {
         SCOPED_TRACE(slow ? "slow" : "quick");
         FaultyFileSystem card;
-        card.volumeKind = MSDOS_SUPER_MAGIC;
+        card.volumeTypeIs = MSDOS_SUPER_MAGIC;
         card.inject({.call = Call::FlushVolume, .match = "", .pretendDone = true, .before = [slow] {
                          if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                      }});
@@ -597,7 +622,7 @@ TEST_F(VolumeFlush, FollowsEachRenameWhereQuickAndGroupsWhereSlow) {
 }
 
 TEST_F(VolumeFlush, AFailedFlushOfTheVolumeAtTheEndIsTheFlushsFailure) {
-    fs.volumeKind = MSDOS_SUPER_MAGIC;
+    fs.volumeTypeIs = MSDOS_SUPER_MAGIC;
     fs.inject({.call = Call::FlushVolume, .match = "", .nth = 2, .error = EIO});
     (void)flushes();
     EXPECT_EQ(flushed.error(), EIO);

@@ -158,9 +158,13 @@ const std::vector<CardStep>& CardSteps() {
 }
 
 void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files) {
-    SCOPED_TRACE(std::string(step.what) + " in " + files.directory());
+    RunCardStep(fs, step, files, files.directory());
+}
+
+void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files, const std::string& through) {
+    SCOPED_TRACE(std::string(step.what) + " in " + through);
     core::DirectoryListing list;
-    ASSERT_TRUE(ReadInto(fs, files.directory(), list).ok());
+    ASSERT_TRUE(ReadInto(fs, through, list).ok());
     std::size_t renaming = 0;
     for (const std::string& name : list.Names) renaming += step.newName(name) != name ? 1 : 0;
     RecordingDialog dialog;
@@ -354,6 +358,15 @@ core::Outcome<unsigned long long> FaultyFileSystem::freeSpace(int dir) {
         });
 }
 
+core::Outcome<unsigned long> FaultyFileSystem::volumeType(int dir) {
+    return intercept(
+        Call::VolumeType, [&] { return std::vector{PathOf(dir)}; },
+        [&]() -> core::Outcome<unsigned long> {
+            if (volumeTypeIs) return *volumeTypeIs;
+            return real.volumeType(dir);
+        });
+}
+
 core::Result FaultyFileSystem::flush(int dir) {
     return intercept(
         Call::Flush, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flush(dir); });
@@ -362,15 +375,6 @@ core::Result FaultyFileSystem::flush(int dir) {
 core::Result FaultyFileSystem::flushFile(int dir, const std::string& name) {
     return intercept(
         Call::FlushFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.flushFile(dir, name); });
-}
-
-core::Outcome<long> FaultyFileSystem::volumeType(int dir) {
-    return intercept(
-        Call::VolumeType, [&] { return std::vector{PathOf(dir)}; },
-        [&]() -> core::Outcome<long> {
-            if (volumeKind) return *volumeKind;
-            return real.volumeType(dir);
-        });
 }
 
 core::Result FaultyFileSystem::flushVolume(int dir) {

@@ -90,6 +90,10 @@ const std::vector<CardStep>& CardSteps();
 // Runs `step` on `files`'s folder with `fs`: every file it names must get
 // its new name, with no dialog, its bytes intact and nothing else there.
 void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files);
+// The same, renaming through `through`, another way to the same folder (a
+// share's folder as its client mounts it, where `files` is checked on the
+// server).
+void RunCardStep(core::FileSystem& fs, const CardStep& step, CameraFiles& files, const std::string& through);
 
 // Reads `directory` into `listing` as the window does: the listing is
 // replaced only when the read succeeds.
@@ -162,7 +166,7 @@ public:
     // What freeSpace answers, where set; else the real volume's.
     std::optional<unsigned long long> freeBytes;
     // What volumeType answers, where set; else the real volume's.
-    std::optional<long> volumeKind;
+    std::optional<unsigned long> volumeTypeIs;
 
     core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override;
     core::Result changeDirectory(int dir) override;
@@ -181,9 +185,9 @@ public:
     // Counted and faulted as Identify.
     core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override;
     core::Outcome<unsigned long long> freeSpace(int dir) override;
+    core::Outcome<unsigned long> volumeType(int dir) override;
     core::Result flush(int dir) override;
     core::Result flushFile(int dir, const std::string& name) override;
-    core::Outcome<long> volumeType(int dir) override;
     core::Result flushVolume(int dir) override;
 
 private:
