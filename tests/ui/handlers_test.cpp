@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -1469,6 +1470,42 @@ TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond)
         progress.advanced(i + 1, 20000);
         EXPECT_EQ(line.text(), steps[i].second) << "at " << steps[i].first << " ms";
     }
+}
+
+// ---- The start-up read --------------------------------------------------------------
+
+// The start directory's read waits in the volume, as on a card that answers
+// slowly, and Esc drops it: the folder was never read, so no batch is offered
+// on it.
+TEST_F(FormTest, EscOnTheStartUpReadLeavesAFolderNeverReadThatOffersNoBatch) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    static test::FaultyFileSystem fs;  // the dropped read may end after the test
+    std::promise<void> answers;
+    const auto inVolume = std::make_shared<std::promise<void>>();
+    std::shared_future<void> reached = inVolume->get_future().share();
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory,
+               .match = pics,
+               .times = 1,
+               .before = [inVolume, letGo = answers.get_future().share()] {
+                   inVolume->set_value();
+                   letGo.wait();
+               }});
+    // Esc once the read is in the volume, as soon as the window takes keys.
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        if (reached.wait_for(0s) != std::future_status::ready) return;
+        escape.stop();
+        QTest::keyClick(&form(), Qt::Key_Escape);
+    });
+    escape.start(10);
+    openForm(pics, nullptr, &fs);
+
+    EXPECT_EQ(status(), texts::Status(texts::kReadStopped));
+    EXPECT_TRUE(listedFiles().empty());
+    EXPECT_FALSE(shown("ButtonFILEHEADER"));
+    EXPECT_FALSE(shown("ButtonAMENDHEADER"));
+    answers.set_value();
 }
 
 // ---- Long paths ----------------------------------------------------------------------
