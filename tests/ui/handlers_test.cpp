@@ -1508,6 +1508,60 @@ TEST_F(FormTest, EscOnTheStartUpReadLeavesAFolderNeverReadThatOffersNoBatch) {
     answers.set_value();
 }
 
+// ---- Long reads ----------------------------------------------------------------------
+
+// Every status text the window shows while `act` runs.
+std::vector<QString> StatusesWhile(FormTest& t, const std::function<void()>& act,
+                                   const std::function<void(const QString&)>& seen = nullptr) {
+    std::vector<QString> statuses;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const QString now = t.status();
+        if (statuses.empty() || statuses.back() != now) statuses.push_back(now);
+        if (seen) seen(now);
+    });
+    sample.start(20);
+    act();
+    return statuses;
+}
+
+// A folder read that the volume holds: after half a second the status line
+// counts the seconds it has taken. A batch that the volume holds as long is
+// no read, and shows no such count.
+TEST_F(FormTest, ALongFolderReadCountsItsSecondsAndALongBatchDoesNot) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics + "/slow", {"IMG_0001.JPG"});
+    makeFiles(pics, {"IMG_0002.JPG"});
+    static test::FaultyFileSystem fs;  // outlives the window's jobs
+    openForm(pics, nullptr, &fs);
+
+    std::promise<void> answers;
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory,
+               .match = "/slow",
+               .times = 1,
+               .before = [letGo = answers.get_future().share()] { letGo.wait_for(10s); }});
+    const auto counted = [&](const QString& now) {
+        if (now == texts::Reading(1s)) answers.set_value();
+    };
+    std::vector<QString> counts;
+    for (const QString& status : StatusesWhile(
+             *this, [&] { openDirectory(pics + "/slow"); }, counted))
+        if (status.startsWith("Reading")) counts.push_back(status);
+    EXPECT_EQ(counts, (std::vector<QString>{texts::Reading(0s), texts::Reading(1s)}));
+    EXPECT_EQ(listedFiles(), std::vector<QString>{"IMG_0001.JPG"});
+
+    fs.inject(
+        {.call = test::FaultyFileSystem::Call::RenameNoReplace, .match = "/IMG_0001.JPG", .times = 1, .before = [] {
+             std::this_thread::sleep_for(1s);
+         }});
+    OpenHeader(*this);
+    type("MaskEdit1", "H_");
+    pressKey(Qt::Key_Return);
+    for (const QString& status : StatusesWhile(*this, [&] { click("ButtonSTARTRENAME"); }))
+        EXPECT_FALSE(status.startsWith("Reading")) << status.toStdString();
+    EXPECT_EQ(listedFiles(), std::vector<QString>{"H_IMG_0001.JPG"});
+}
+
 // ---- Long paths ----------------------------------------------------------------------
 
 // A start directory that cannot be read lists nothing, and no batch is
