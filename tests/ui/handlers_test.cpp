@@ -25,6 +25,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
+#include "ui/platform/drive_chooser.h"
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
@@ -1506,6 +1508,59 @@ TEST_F(FormTest, EscOnTheStartUpReadLeavesAFolderNeverReadThatOffersNoBatch) {
     EXPECT_FALSE(shown("ButtonFILEHEADER"));
     EXPECT_FALSE(shown("ButtonAMENDHEADER"));
     answers.set_value();
+}
+
+// ---- The start-up read and the volumes ------------------------------------------------
+
+// The start directory on a volume that answers within the start's wait (a
+// tenth of a second here) is read before the window shows: its first paint
+// shows the files already.
+TEST_F(FormTest, AStartUpReadWithinItsWaitIsInTheFirstPaint) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    static test::FaultyFileSystem fs;  // outlives the window's jobs
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory, .match = pics, .times = 1, .before = [] {
+                   std::this_thread::sleep_for(100ms);
+               }});
+    struct FirstPaint : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* list = qobject_cast<ui::FileList*>(watched->parent());
+            if (event->type() == QEvent::Paint && list != nullptr && !rows) rows = list->model()->rowCount();
+            return false;
+        }
+        std::optional<int> rows;
+    } firstPaint;
+    QApplication::instance()->installEventFilter(&firstPaint);
+    openForm(pics, nullptr, &fs);
+    QApplication::instance()->removeEventFilter(&firstPaint);
+    EXPECT_EQ(firstPaint.rows, 2);
+}
+
+// The volumes are asked for again each time the drive chooser opens: a card
+// put in after the start is offered.
+TEST_F(FormTest, TheDriveChooserOffersACardPutInAfterTheStart) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG"});
+    const std::string card = (std::filesystem::path(volumeB()).parent_path() / "card").string();
+    makeFiles(card, {"IMG_0002.JPG"});
+    std::vector<ui::Volume> volumes = {{volumeA(), "CARD A"}, {volumeB(), {}}};
+    std::mutex mutex;  // the volumes are asked for on the window's job thread
+    rediscoverVolumes = [&] {
+        const std::scoped_lock lock(mutex);
+        return volumes;
+    };
+    openForm(pics);
+    auto* drives = control<ui::DriveChooser>("DriveComboBox1");
+    ASSERT_EQ(drives->count(), 2);
+    {
+        const std::scoped_lock lock(mutex);
+        volumes.push_back({card, "NEW CARD"});
+    }
+    drives->showPopup();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drives->count() == 3; }, 5000));
+    drives->hidePopup();
+    ASSERT_EQ(drives->count(), 3);
+    EXPECT_TRUE(drives->itemText(2).contains("NEW CARD")) << drives->itemText(2).toStdString();
 }
 
 // ---- Long reads ----------------------------------------------------------------------
