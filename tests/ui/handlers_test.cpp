@@ -35,6 +35,7 @@
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
+#include "ui/platform/directory_list.h"
 #include "ui/platform/drive_chooser.h"
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
@@ -1032,6 +1033,29 @@ TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
     EXPECT_EQ(std::count(dialogs.shown.begin(), dialogs.shown.end(), dialogs.shown.back()), 1);
     ExpectNoBatchOffered(*this);
     EXPECT_EQ(status(), texts::Status(texts::kReplaceStopped));
+}
+
+// A subdirectory that cannot be opened leaves the window on its folder,
+// which is read afresh: the directory list shows the folder's subdirectories
+// as they are now, not as they were at the last read.
+TEST_F(FormTest, AFolderThatCannotBeOpenedListsTheSubdirectoriesOfTheFolderAsTheyAreNow) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG"});
+    for (const char* sub : {"/locked", "/old"}) std::filesystem::create_directory(pics + sub);
+    static test::FaultyFileSystem fs;  // outlives the window's jobs
+    openForm(pics, nullptr, &fs);
+    std::filesystem::remove(pics + "/old");
+    std::filesystem::create_directory(pics + "/new");
+    fs.fail(test::FaultyFileSystem::Call::ListDirectory, "/locked", EACCES);
+    openDirectory(pics + "/locked");
+
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics + "/locked", EACCES)});
+    EXPECT_EQ(listedDirectory(), pics);
+    std::set<std::string> subdirectories;
+    const auto* list = control<ui::DirectoryList>("DirectoryListBox1");
+    for (int row = 0; row < list->count(); ++row)
+        if (list->entryPath(row).starts_with(pics + "/")) subdirectories.insert(list->entryPath(row));
+    EXPECT_EQ(subdirectories, (std::set<std::string>{pics + "/locked", pics + "/new"}));
 }
 
 // The renames go through, then the directory can no longer be read: the
