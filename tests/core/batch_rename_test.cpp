@@ -1,5 +1,6 @@
 #include "core/batch_rename.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -735,15 +736,19 @@ TEST(Meanwhile, AFileIsToldAlsoNamedOnlyWhereTheNewNameHoldsIt) {
 
 // On a card, a file whose old name is gone after a failed rename while its
 // new name holds another file: the file is lost, not renamed, and the batch
-// stops, though the error told is the file's own.
+// stops, though the error told is the file's own. The file is held open, so
+// that the newcomer cannot take its inode number.
 TEST(Meanwhile, OnACardAFileGoneWhileAnotherTookItsNewNameIsLostNotRenamed) {
     Batch batch(4);
     AsCard(batch);
+    core::UniqueFd held;
     batch.fs.inject({.call = Call::RenamePlain, .match = "/f01.jpg", .error = EBUSY, .before = [&] {
+                         held.reset(::open((batch.dir / "f01.jpg").c_str(), O_RDONLY | O_CLOEXEC));
                          ::unlink((batch.dir / "f01.jpg").c_str());
                          AnotherFileAt(batch.dir / "H_f01.jpg");
                      }});
     const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+    ASSERT_TRUE(held);
     EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg is no longer found under its old or new name"});
     EXPECT_EQ(report.stoppedBy.error(), EBUSY);
     EXPECT_EQ(report.renamed, 1u);
