@@ -1,6 +1,7 @@
 # make run   - install what is missing, build the program alone, start it
 # make test  - install what is missing, check the format of the sources,
-#              build, run every test (and all but the end-to-end tests once
+#              build, run every test, JOBS at a time where tests allow it
+#              (and all but the end-to-end tests once
 #              more under AddressSanitizer and UBSan, the preview loader's
 #              fuzz corpus included)
 # make test-repeat - build, then run the end-to-end tests REPEAT times in a
@@ -38,8 +39,8 @@ format-check: setup
 test: format-check build
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_E2E_TESTS=OFF -DBUILD_BENCHMARKS=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(SAN_BUILD) --output-on-failure
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(SAN_BUILD) -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
 # A test that fails by chance shows here, before it teaches anyone to
 # ignore a red run.

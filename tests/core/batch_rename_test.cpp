@@ -1,5 +1,6 @@
 #include "core/batch_rename.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 #include "tests/core/test_support.h"
 
@@ -652,5 +654,136 @@ TEST(Flush, AStopRequestEndsTheBatchAndStillFlushesAndReReads) {
 }
 
 }  // namespace flush
+
+// What other programs and the volume do to a batch's files meanwhile, and
+// causes that every file of a batch shares.
+namespace meanwhile {
+
+using Call = FaultyFileSystem::Call;
+
+// A card through FUSE: neither the no-replace flag nor hard links.
+void AsCard(Batch& batch) {
+    batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+    batch.fs.fail(Call::Link, "", EPERM);
+}
+
+// Writes a file of its own under `name`, as another program would.
+void AnotherFileAt(const std::string& path) { std::ofstream(path) << "another program's file"; }
+
+// On a card the last file moved is written out by a flush of its own: a
+// failure there keeps the batch from "done", while a file another program
+// removed before that flush has nothing of the batch left to write.
+TEST(Meanwhile, OnACardTheFlushOfTheLastFileMovedDecidesWhetherTheBatchIsDone) {
+    struct Case {
+        const char* what;
+        std::function<void(Batch&)> atTheFlush;
+        bool written;
+        Names names;
+    };
+    const Case cases[] = {
+        {"flushed", [](Batch&) {}, true, {"H_f00.jpg", "H_f01.jpg", "H_f02.jpg"}},
+        {"the flush fails",
+         [](Batch& b) { b.fs.fail(Call::FlushFile, "", EIO); },
+         false,
+         {"H_f00.jpg", "H_f01.jpg", "H_f02.jpg"}},
+        {"the file removed before its flush",
+         [](Batch& b) {
+             b.fs.inject({.call = Call::FlushFile, .match = "/H_f02.jpg", .before = [&b] {
+                              ::unlink((b.dir / "H_f02.jpg").c_str());
+                          }});
+         },
+         true,
+         {"H_f00.jpg", "H_f01.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Batch batch(3);
+        AsCard(batch);
+        c.atTheFlush(batch);
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        EXPECT_EQ(report.renamed, 3u);
+        EXPECT_EQ(batch.fs.calls(Call::FlushFile), 1);
+        EXPECT_EQ(report.ranThrough(), c.written);
+        EXPECT_EQ(batch.dialog.texts, c.written ? Names{} : Names{std::string(core::kNamesNotWritten)});
+        EXPECT_EQ(batch.listing.Names, c.names);
+    }
+}
+
+// A header that puts every new name into a folder on another volume: each
+// file would meet the same refusal, so one dialog ends the batch.
+TEST(Meanwhile, AHeaderIntoAFolderOnAnotherVolumeStopsAfterOneDialog) {
+    Batch batch(4);
+    batch.dir.addDir("elsewhere");
+    batch.fs.fail(Call::RenameNoReplace, "", EXDEV);
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "elsewhere/H_");
+    EXPECT_EQ(batch.dialog.texts, Names{"f00.jpg cannot be renamed"});
+    EXPECT_EQ(report.stoppedBy.error(), EXDEV);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_EQ(batch.dir.entries("elsewhere"), Names{});
+    EXPECT_EQ(batch.listing.Count(), 4u);
+}
+
+// The probe of the volume's names takes the next number where another entry
+// already bears "<header>~1", and leaves that entry alone: the volume stores
+// the header, the EPERM of each file is its own, and the batch goes on.
+TEST(Meanwhile, AProbeNameTakenByAnotherEntryIsPassedOverForTheNext) {
+    Batch batch;
+    batch.dir.addDir("H_~1");
+    batch.list({"f00.jpg", "f01.jpg", "f02.jpg"});
+    batch.fs.fail(Call::RenameNoReplace, "", EPERM);
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+    EXPECT_EQ(batch.dialog.texts,
+              (Names{"f00.jpg cannot be renamed", "f01.jpg cannot be renamed", "f02.jpg cannot be renamed"}));
+    EXPECT_FALSE(report.stopped());
+    EXPECT_EQ(batch.dir.entries(), (Names{"H_~1", "f00.jpg", "f01.jpg", "f02.jpg"}));
+}
+
+// A share that stops answering between the link to the new name and the
+// removal of the old one: the dialog says the file is also under its new
+// name only where that name holds this very file, not another program's
+// file that took the name meanwhile.
+TEST(Meanwhile, AFileIsToldAlsoNamedOnlyWhereTheNewNameHoldsIt) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "another file took the new name" : "the new name holds the file");
+        Batch batch(2);
+        batch.fs.fail(Call::RenameNoReplace, "", EINVAL);
+        const std::string newName = batch.dir / "H_f00.jpg";
+        if (taken)
+            batch.fs.inject({.call = Call::Unlink, .match = "/H_f00.jpg", .error = EIO, .before = [&] {
+                                 const std::string other = batch.dir / "other";
+                                 AnotherFileAt(other);
+                                 ::rename(other.c_str(), newName.c_str());
+                             }});
+        batch.fs.fail(Call::Unlink, "", EIO);
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        EXPECT_EQ(batch.dialog.texts, Names{taken ? "f00.jpg cannot be renamed"
+                                                  : "f00.jpg cannot be renamed, it is now also named H_f00.jpg"});
+        EXPECT_EQ(report.renamed, 0u);
+        EXPECT_EQ(test::ContentOf(batch.dir / "f00.jpg"), "f00.jpg");
+    }
+}
+
+// On a card, a file whose old name is gone after a failed rename while its
+// new name holds another file: the file is lost, not renamed, and the batch
+// stops, though the error told is the file's own. The file is held open, so
+// that the newcomer cannot take its inode number.
+TEST(Meanwhile, OnACardAFileGoneWhileAnotherTookItsNewNameIsLostNotRenamed) {
+    Batch batch(4);
+    AsCard(batch);
+    core::UniqueFd held;
+    batch.fs.inject({.call = Call::RenamePlain, .match = "/f01.jpg", .error = EBUSY, .before = [&] {
+                         held.reset(::open((batch.dir / "f01.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+                         ::unlink((batch.dir / "f01.jpg").c_str());
+                         AnotherFileAt(batch.dir / "H_f01.jpg");
+                     }});
+    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg is no longer found under its old or new name"});
+    EXPECT_EQ(report.stoppedBy.error(), EBUSY);
+    EXPECT_EQ(report.renamed, 1u);
+    EXPECT_EQ(batch.dir.entries(), (Names{"H_f00.jpg", "H_f01.jpg", "f02.jpg", "f03.jpg"}));
+}
+
+}  // namespace meanwhile
 
 }  // namespace

@@ -3,6 +3,7 @@
 // hands the keyboard back to the list the file was chosen in.
 
 #include <QApplication>
+#include <QKeySequence>
 
 #include "tests/ui/form_fixture.h"
 
@@ -76,6 +77,17 @@ TEST_F(FileListKeys, AKeyThatSelectsNothingNewIsNoClick) {
 
     pressKey(Qt::Key_Up);  // already on the first entry
     EXPECT_FALSE(shown("GroupBox2"));
+}
+
+// Keys that move nothing in the list (a modifier alone, a function key)
+// leave the entry that Tab made current unselected: no file opens.
+TEST_F(FileListKeys, AKeyThatIsNoMoveSelectsNothing) {
+    ASSERT_NO_FATAL_FAILURE(tabIntoTheFileList());
+    for (const Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_F2}) {
+        pressKey(key);
+        EXPECT_FALSE(shown("GroupBox2")) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(focusName(), "FileListBox1");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ void FormTest::openForm(const std::string& startDirectory, ui::WindowDialogs* re
         .fs = fs ? *fs : core::SystemFileSystem(),
         .dialogs = realDialogs ? *realDialogs : dialogs,
         .volumes = {{volumeA(), "CARD A"}, {volumeB(), {}}},
-        .rediscoverVolumes = {},
+        .rediscoverVolumes = rediscoverVolumes,
         .startDirectory = startDirectory,
         .quit = [this] { ++quitRequests; },
         .loadPreview = loadPreview,

@@ -22,6 +22,7 @@
 #include "ui/panels/amend_panel.h"
 #include "ui/panels/change_panel.h"
 #include "ui/panels/header_panel.h"
+#include "ui/platform/volumes.h"
 #include "ui/platform/window_dialogs.h"
 #include "ui/texts.h"
 
@@ -125,6 +126,9 @@ public:
     int quitRequests = 0;
     // How the window loads previews; set it before openForm.
     preview::LoadFunction loadPreview = preview::Load;
+    // How the window finds the volumes afresh (on its job thread); none by
+    // default. Set it before openForm.
+    std::function<std::vector<ui::Volume>()> rediscoverVolumes;
 
 private:
     std::filesystem::path root_;

@@ -22,8 +22,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +35,8 @@
 #include "testing/mounted_volume.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
+#include "ui/platform/directory_list.h"
+#include "ui/platform/drive_chooser.h"
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
@@ -1031,6 +1035,29 @@ TEST_F(FormTest, AnAmendRunInADirectoryThatVanishedReportsItOnce) {
     EXPECT_EQ(status(), texts::Status(texts::kReplaceStopped));
 }
 
+// A subdirectory that cannot be opened leaves the window on its folder,
+// which is read afresh: the directory list shows the folder's subdirectories
+// as they are now, not as they were at the last read.
+TEST_F(FormTest, AFolderThatCannotBeOpenedListsTheSubdirectoriesOfTheFolderAsTheyAreNow) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG"});
+    for (const char* sub : {"/locked", "/old"}) std::filesystem::create_directory(pics + sub);
+    static test::FaultyFileSystem fs;  // outlives the window's jobs
+    openForm(pics, nullptr, &fs);
+    std::filesystem::remove(pics + "/old");
+    std::filesystem::create_directory(pics + "/new");
+    fs.fail(test::FaultyFileSystem::Call::ListDirectory, "/locked", EACCES);
+    openDirectory(pics + "/locked");
+
+    EXPECT_EQ(dialogs.shown, std::vector{CannotOpen(pics + "/locked", EACCES)});
+    EXPECT_EQ(listedDirectory(), pics);
+    std::set<std::string> subdirectories;
+    const auto* list = control<ui::DirectoryList>("DirectoryListBox1");
+    for (int row = 0; row < list->count(); ++row)
+        if (list->entryPath(row).starts_with(pics + "/")) subdirectories.insert(list->entryPath(row));
+    EXPECT_EQ(subdirectories, (std::set<std::string>{pics + "/locked", pics + "/new"}));
+}
+
 // The renames go through, then the directory can no longer be read: the
 // run is not done, and the directory is reported.
 struct RereadCase {
@@ -1469,6 +1496,149 @@ TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond)
         progress.advanced(i + 1, 20000);
         EXPECT_EQ(line.text(), steps[i].second) << "at " << steps[i].first << " ms";
     }
+}
+
+// ---- The start-up read --------------------------------------------------------------
+
+// The start directory's read waits in the volume, as on a card that answers
+// slowly, and Esc drops it: the folder was never read, so no batch is offered
+// on it.
+TEST_F(FormTest, EscOnTheStartUpReadLeavesAFolderNeverReadThatOffersNoBatch) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    static test::FaultyFileSystem fs;  // the dropped read may end after the test
+    std::promise<void> answers;
+    const auto inVolume = std::make_shared<std::promise<void>>();
+    std::shared_future<void> reached = inVolume->get_future().share();
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory,
+               .match = pics,
+               .times = 1,
+               .before = [inVolume, letGo = answers.get_future().share()] {
+                   inVolume->set_value();
+                   letGo.wait();
+               }});
+    // Esc once the read is in the volume, as soon as the window takes keys.
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        if (reached.wait_for(0s) != std::future_status::ready) return;
+        escape.stop();
+        QTest::keyClick(&form(), Qt::Key_Escape);
+    });
+    escape.start(10);
+    openForm(pics, nullptr, &fs);
+
+    EXPECT_EQ(status(), texts::Status(texts::kReadStopped));
+    EXPECT_TRUE(listedFiles().empty());
+    EXPECT_FALSE(shown("ButtonFILEHEADER"));
+    EXPECT_FALSE(shown("ButtonAMENDHEADER"));
+    answers.set_value();
+}
+
+// ---- The start-up read and the volumes ------------------------------------------------
+
+// The start directory on a volume that answers within the start's wait (a
+// tenth of a second here) is read before the window shows: its first paint
+// shows the files already.
+TEST_F(FormTest, AStartUpReadWithinItsWaitIsInTheFirstPaint) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG", "IMG_0002.JPG"});
+    static test::FaultyFileSystem fs;  // outlives the window's jobs
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory, .match = pics, .times = 1, .before = [] {
+                   std::this_thread::sleep_for(100ms);
+               }});
+    struct FirstPaint : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* list = qobject_cast<ui::FileList*>(watched->parent());
+            if (event->type() == QEvent::Paint && list != nullptr && !rows) rows = list->model()->rowCount();
+            return false;
+        }
+        std::optional<int> rows;
+    } firstPaint;
+    QApplication::instance()->installEventFilter(&firstPaint);
+    openForm(pics, nullptr, &fs);
+    QApplication::instance()->removeEventFilter(&firstPaint);
+    EXPECT_EQ(firstPaint.rows, 2);
+}
+
+// The volumes are asked for again each time the drive chooser opens: a card
+// put in after the start is offered.
+TEST_F(FormTest, TheDriveChooserOffersACardPutInAfterTheStart) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG"});
+    const std::string card = (std::filesystem::path(volumeB()).parent_path() / "card").string();
+    makeFiles(card, {"IMG_0002.JPG"});
+    std::vector<ui::Volume> volumes = {{volumeA(), "CARD A"}, {volumeB(), {}}};
+    std::mutex mutex;  // the volumes are asked for on the window's job thread
+    rediscoverVolumes = [&] {
+        const std::scoped_lock lock(mutex);
+        return volumes;
+    };
+    openForm(pics);
+    auto* drives = control<ui::DriveChooser>("DriveComboBox1");
+    ASSERT_EQ(drives->count(), 2);
+    {
+        const std::scoped_lock lock(mutex);
+        volumes.push_back({card, "NEW CARD"});
+    }
+    drives->showPopup();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drives->count() == 3; }, 5000));
+    drives->hidePopup();
+    ASSERT_EQ(drives->count(), 3);
+    EXPECT_TRUE(drives->itemText(2).contains("NEW CARD")) << drives->itemText(2).toStdString();
+}
+
+// ---- Long reads ----------------------------------------------------------------------
+
+// Every status text the window shows while `act` runs.
+std::vector<QString> StatusesWhile(FormTest& t, const std::function<void()>& act,
+                                   const std::function<void(const QString&)>& seen = nullptr) {
+    std::vector<QString> statuses;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const QString now = t.status();
+        if (statuses.empty() || statuses.back() != now) statuses.push_back(now);
+        if (seen) seen(now);
+    });
+    sample.start(20);
+    act();
+    return statuses;
+}
+
+// A folder read that the volume holds: after half a second the status line
+// counts the seconds it has taken. A batch that the volume holds as long is
+// no read, and shows no such count.
+TEST_F(FormTest, ALongFolderReadCountsItsSecondsAndALongBatchDoesNot) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics + "/slow", {"IMG_0001.JPG"});
+    makeFiles(pics, {"IMG_0002.JPG"});
+    static test::FaultyFileSystem fs;  // outlives the window's jobs
+    openForm(pics, nullptr, &fs);
+
+    std::promise<void> answers;
+    fs.inject({.call = test::FaultyFileSystem::Call::ListDirectory,
+               .match = "/slow",
+               .times = 1,
+               .before = [letGo = answers.get_future().share()] { letGo.wait_for(10s); }});
+    const auto counted = [&](const QString& now) {
+        if (now == texts::Reading(1s)) answers.set_value();
+    };
+    std::vector<QString> counts;
+    for (const QString& status : StatusesWhile(
+             *this, [&] { openDirectory(pics + "/slow"); }, counted))
+        if (status.startsWith("Reading")) counts.push_back(status);
+    EXPECT_EQ(counts, (std::vector<QString>{texts::Reading(0s), texts::Reading(1s)}));
+    EXPECT_EQ(listedFiles(), std::vector<QString>{"IMG_0001.JPG"});
+
+    fs.inject(
+        {.call = test::FaultyFileSystem::Call::RenameNoReplace, .match = "/IMG_0001.JPG", .times = 1, .before = [] {
+             std::this_thread::sleep_for(1s);
+         }});
+    OpenHeader(*this);
+    type("MaskEdit1", "H_");
+    pressKey(Qt::Key_Return);
+    for (const QString& status : StatusesWhile(*this, [&] { click("ButtonSTARTRENAME"); }))
+        EXPECT_FALSE(status.startsWith("Reading")) << status.toStdString();
+    EXPECT_EQ(listedFiles(), std::vector<QString>{"H_IMG_0001.JPG"});
 }
 
 // ---- Long paths ----------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/batch_rename.h"
@@ -134,6 +135,27 @@ TEST(JobRunner, AJobGivenAfterADroppedReadThatNeverReturnsRunsAndHandsItsValueBa
     EXPECT_TRUE(EventuallyTrue([&] { return runner.settled(); }));
     std::filesystem::remove_all(frozen);
     std::filesystem::remove_all(other);
+}
+
+// A job dropped after it ended, its value on its way to the window's thread:
+// the value never comes. The next job's value is handed back by the time a
+// wait for it returns.
+TEST(JobRunner, AJobDroppedAfterItEndedNeverHandsItsValueBackAndAWaitedOneDoes) {
+    test::Application();
+    StatusLine status(nullptr);
+    JobRunner runner(core::SystemFileSystem(), status, [](std::string_view) {});
+    const JobRunner::Id dropped = runner.run<int>([](core::Services) { return 1; },
+                                                  [](int) { ADD_FAILURE() << "a dropped job handed its value back"; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!runner.settled() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(runner.settled());  // ended, its value posted
+    runner.drop(dropped);
+
+    std::optional<int> waited;
+    const JobRunner::Id next = runner.run<int>([](core::Services) { return 2; }, [&](int value) { waited = value; });
+    ASSERT_TRUE(runner.waitFor(next, std::chrono::seconds(10)));
+    EXPECT_EQ(waited, 2);
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

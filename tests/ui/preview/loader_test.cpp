@@ -158,6 +158,14 @@ TEST_F(LoaderWithALoadInHand, DeliversNothingForARequestCancelledWhileItLoads) {
     EXPECT_EQ(load->stopped(), std::vector<std::string>{"a.jpg"});
 }
 
+// A preview cancelled with no request after it (the panel closed, another
+// folder opened): the load in hand ends, and nothing of it comes.
+TEST_F(LoaderWithALoadInHand, DeliversNothingOnceCancelledEvenWithoutANewerRequest) {
+    loader->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !load->stopped().empty(); }, 10'000));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !delivered.events.empty(); }, 300));
+}
+
 // A stand-in comes before its picture, and neither comes once superseded.
 TEST_F(LoaderWithALoadInHand, DeliversTheStandInOfTheNewestRequestBeforeItsPicture) {
     loader->request("stand-in b.jpg");
