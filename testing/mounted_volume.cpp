@@ -285,8 +285,10 @@ void MountedVolume::detach() noexcept {
     const std::string target = ShellQuoted(mountPoint_);
     // The daemon may still be answering the last calls: try a few times,
     // then detach the mount lazily.
+    // On a busy machine both may take seconds; the waits end as soon as
+    // they can.
     bool done = false;
-    for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !done; ++attempt) {
         done = Run("fusermount -u " + target + " || umount " + target).ok;
         if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -294,7 +296,7 @@ void MountedVolume::detach() noexcept {
     // The daemon writes the volume's last sectors (the clean mark among
     // them) as it ends, after the unmount: the volume is whole once it has
     // gone.
-    for (int wait = 0; wait < 500 && ProcessNames(mountPoint_); ++wait)
+    for (int wait = 0; wait < 3000 && ProcessNames(mountPoint_); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     isMounted_ = false;
 }
