@@ -53,10 +53,11 @@ void RunningProgram::launch(const std::string& program, const std::string& worki
 }
 
 RunningProgram::RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
-                               const std::string& logFile)
+                               const std::string& logFile, const std::vector<std::string>& extraEnvironment)
     : server_(server), logFile_(logFile) {
     std::vector<std::string> environment = server.clientEnvironment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     launch(program, workingDirectory, environment);
 
     XConnection& x = server.connection();
