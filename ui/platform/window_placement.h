@@ -11,7 +11,11 @@
 //   a window as large as the screen as it maps it), and once the frame is
 //   known the window is fitted to the screen with it. A window manager that
 //   keeps a place of its own for the frame (weston's for X clients) gets a
-//   window that ends where it would have ended at its place.
+//   window that ends where it would have ended at its place. Once framed,
+//   the window's place and size are those of the X server, in its device
+//   pixels, as are the frame's widths; at a desktop scale (200 %: two device
+//   pixels to each of Qt's logical ones) the frame stands where it stands at
+//   100 %, and the controls are laid out by the logical pixels it holds.
 // - Where the compositor owns the geometry (Wayland), the window is shown
 //   maximized and never asks for a size: the compositor ends a maximized
 //   window that sends one of its own, and it lets no program place a window.
