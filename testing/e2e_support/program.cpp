@@ -53,10 +53,11 @@ void RunningProgram::launch(const std::string& program, const std::string& worki
 }
 
 RunningProgram::RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
-                               const std::string& logFile)
+                               const std::string& logFile, const std::vector<std::string>& extraEnvironment)
     : server_(server), logFile_(logFile) {
     std::vector<std::string> environment = server.clientEnvironment();
     environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     launch(program, workingDirectory, environment);
 
     XConnection& x = server.connection();
@@ -74,7 +75,10 @@ RunningProgram::RunningProgram(XServer& server, const std::string& program, cons
     // controls out on activation, so before that they are not where the
     // layout puts them.
     if (!WaitUntil([&] { return x.focusWindow() == window_; }, 10s))
-        throw std::runtime_error("the program's window was not activated:\n" + LogTail(logFile));
+        throw std::runtime_error("the program's window was not activated: the program (process " +
+                                 std::to_string(process_->pid()) + ") has " + x.describe(window_) +
+                                 ", the focus is on " + x.describe(x.focusWindow()) + ", the active window is " +
+                                 x.describe(x.activeWindow()) + "\n" + LogTail(logFile));
     // Once framed, the window is fitted to the screen; clicks before that
     // could land where a control was a moment ago. (Whether it gets there is
     // the start test's question; here it is only waited for.)

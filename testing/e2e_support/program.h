@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/scale.h"
 #include "testing/e2e_support/mutter.h"
@@ -46,9 +47,10 @@ class RunningProgram {
 public:
     // Starts `program` with `workingDirectory` as its current directory and
     // waits until its window is shown and activated. Throws when it does not
-    // come up in time.
+    // come up in time. `environment` adds to the program's (a desktop's
+    // scale: "QT_SCALE_FACTOR=2").
     RunningProgram(XServer& server, const std::string& program, const std::string& workingDirectory,
-                   const std::string& logFile);
+                   const std::string& logFile, const std::vector<std::string>& environment = {});
     // The same as a native client of a Wayland compositor on `server`. Its
     // windows are no X windows: the program traces its protocol into its
     // log, which tells which of its windows are shown and which has the

@@ -36,7 +36,7 @@ bool XwaylandAvailable() { return WestonAvailable() && !FindProgram("Xwayland").
 
 bool WestonAvailable() { return !FindProgram("weston").empty() && QtWaylandAvailable(); }
 
-WestonCompositor::WestonCompositor(XServer& server, const std::string& directory, bool withXwayland)
+WestonCompositor::WestonCompositor(XServer& server, const std::string& directory, bool withXwayland, int scale)
     : WaylandCompositor(server, directory, "weston") {
     const std::string configuration = directory + "/weston.ini";
     std::ofstream(configuration) << "[core]\nidle-time=0\n"
@@ -45,8 +45,10 @@ WestonCompositor::WestonCompositor(XServer& server, const std::string& directory
     // The clients weston starts itself inherit its environment (Xwayland
     // too): its desktop shell traces its protocol into weston's log, and says
     // there when its panel and background are up ("desktop_ready").
-    start({"weston", "--backend=x11-backend.so", "--width=" + std::to_string(screen.width()),
-           "--height=" + std::to_string(screen.height()), "--socket=" + socket_, "--config=" + configuration},
+    // The x11 backend's width and height are the output's in logical pixels.
+    start({"weston", "--backend=x11-backend.so", "--width=" + std::to_string(screen.width() / scale),
+           "--height=" + std::to_string(screen.height() / scale), "--scale=" + std::to_string(scale),
+           "--socket=" + socket_, "--config=" + configuration},
           {"WAYLAND_DEBUG=client"}, [&] {
               return socketExists() && outputShown("Weston Compositor - screen0") &&
                      LoggedAfter(logFile_, ".desktop_ready(").has_value();

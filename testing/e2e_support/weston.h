@@ -22,8 +22,10 @@ public:
     // `directory`. Ready once its desktop shell is: weston takes the area a
     // maximized window gets from the shell's panel at the moment the window
     // is maximized, and tells the window no other when the panel comes later.
-    // Throws when it does not come up in time.
-    WestonCompositor(XServer& server, const std::string& directory, bool withXwayland = false);
+    // Throws when it does not come up in time. At `scale` 2 its output
+    // (the X screen, whole) has two device pixels to a logical one, as a
+    // desktop at 200 %.
+    WestonCompositor(XServer& server, const std::string& directory, bool withXwayland = false, int scale = 1);
 
     // ":N", the X display on which weston's window manager frames X clients;
     // empty without Xwayland.

@@ -79,7 +79,12 @@ XServer::XServer(QSize screen, WindowManager windowManager, const std::string& l
         .environment = environment,
         .logFile = logDirectory + "/" + name + ".log",
     });
-    if (!WaitUntil([&] { return connection_->windowManagerRunning(); }, 30s))
+    // A window manager states that it runs before it has taken over the
+    // windows already on the screen: xfwm4 then takes a window that maps in
+    // between as one of those, never gives it the focus, and puts the focus
+    // on a window of its own. A program started that early would not be
+    // activated, as it is in a session the user works in.
+    if (!WaitUntil([&] { return connection_->windowManagerRunning(); }, 30s) || !connection_->windowManagerAnswers(30s))
         throw std::runtime_error(name + " did not start:\n" + LogTail(logDirectory + "/" + name + ".log"));
 }
 
@@ -168,6 +173,49 @@ WindowId XConnection::focusWindow() {
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
     return focus;
+}
+
+bool XConnection::windowManagerAnswers(std::chrono::milliseconds timeout) {
+    const Window probe = XCreateSimpleWindow(display_, root(), 0, 0, 1, 1, 0, 0, 0);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(display_, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    // Asked again until answered: a request sent before the window manager
+    // listens on the root window goes to no one (openbox states that it runs
+    // before it listens).
+    const bool answered = WaitUntil(
+        [&] {
+            if (CardinalProperty(display_, probe, "_NET_FRAME_EXTENTS").size() == 4) return true;
+            XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            XFlush(display_);
+            return false;
+        },
+        timeout);
+    XDestroyWindow(display_, probe);
+    XFlush(display_);
+    return answered;
+}
+
+WindowId XConnection::activeWindow() {
+    const std::vector<long> values = CardinalProperty(display_, root(), "_NET_ACTIVE_WINDOW");
+    return values.empty() ? 0 : static_cast<WindowId>(values.front());
+}
+
+long XConnection::windowPid(WindowId window) {
+    const std::vector<long> values = CardinalProperty(display_, window, "_NET_WM_PID");
+    return values.size() == 1 ? values.front() : 0;
+}
+
+std::string XConnection::describe(WindowId window) {
+    XWindowAttributes attributes{};
+    const bool exists = XGetWindowAttributes(display_, window, &attributes) != 0;
+    return "window " + std::to_string(window) + " \"" + title(window) + "\" of process " +
+           std::to_string(windowPid(window)) +
+           (!exists                              ? ", gone"
+            : attributes.map_state == IsViewable ? ", viewable"
+                                                 : ", not viewable");
 }
 
 bool XConnection::windowManagerRunning() {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,7 +84,19 @@ public:
     FrameExtents frameExtents(WindowId window);
     // The window that has the keyboard focus, or the one it lies in.
     WindowId focusWindow();
+    // The window the window manager has made active (_NET_ACTIVE_WINDOW); 0
+    // when none.
+    WindowId activeWindow();
+    // The process that made a window, as its _NET_WM_PID says; 0 when it
+    // says none.
+    long windowPid(WindowId window);
+    // A window's id, title, process and whether it is viewable, for a
+    // failure message.
+    std::string describe(WindowId window);
     bool windowManagerRunning();
+    // Whether the window manager has got to its event loop: it has answered
+    // a request for the frame extents of a window that is never shown.
+    bool windowManagerAnswers(std::chrono::milliseconds timeout);
     // The screen's content (the root window's, which with a plain X server
     // and no compositor is what a user sees).
     QImage grab(const QRect& area);

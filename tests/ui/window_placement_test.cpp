@@ -51,6 +51,45 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"FrameFurtherLeft", {1024, 768}, {38, 59, 38, 38}, 655, {948, 671}, {-32, -32}}),
     [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.what); });
 
+// On X11 the screen (in Qt's logical pixels) and the window manager's frame
+// (in the server's device pixels) meet in device pixels: the client area
+// that fills the screen, and the outer height the controls are laid out by,
+// in the logical pixels that the window then holds.
+struct UnitCase {
+    const char* what;
+    qreal ratio;
+    QSize logicalArea;
+    QMargins deviceFrame;
+    int neededHeight;  // logical
+    QSize deviceClient;
+    int logicalOuterHeight;
+};
+
+class DevicePixelsTest : public testing::TestWithParam<UnitCase> {};
+
+TEST_P(DevicePixelsTest, FrameAndScreenMeetInDevicePixels) {
+    const UnitCase& c = GetParam();
+    const QSize client = ClientSizeFor(ToDevicePixels(c.logicalArea, c.ratio), c.deviceFrame,
+                                       DevicePixelsHolding(c.neededHeight, c.ratio));
+    EXPECT_EQ(client, c.deviceClient);
+    EXPECT_EQ(WholeLogicalPixels(client.height() + c.deviceFrame.top() + c.deviceFrame.bottom(), c.ratio),
+              c.logicalOuterHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, DevicePixelsTest,
+    testing::Values(UnitCase{"At100Percent", 1, {1920, 1080}, {1, 20, 1, 5}, 498, {1918, 1055}, 1080},
+                    // openbox's frame at 200 %: 25 device pixels of height are
+                    // 12.5 logical ones, and the client area is odd.
+                    UnitCase{"At200Percent", 2, {960, 540}, {1, 20, 1, 5}, 498, {1918, 1055}, 540},
+                    UnitCase{"At200PercentOnALaptop", 2, {683, 384}, {1, 20, 1, 5}, 354, {1364, 743}, 384},
+                    // A layout that needs more than the screen leaves: 711
+                    // logical pixels are 1066.5 device ones at 150 %, 1067 hold them.
+                    UnitCase{"NeedsMoreAt150Percent", 1.5, {1280, 720}, {1, 20, 1, 5}, 711, {1918, 1067}, 728},
+                    // 990 / 1.1 is a hair below 900 in floating point.
+                    UnitCase{"At110Percent", 1.1, {1600, 900}, {4, 30, 4, 4}, 700, {1752, 956}, 900}),
+    [](const testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.what); });
+
 class WindowPlacementTest : public testing::Test {
 protected:
     QSize screen() const { return QGuiApplication::primaryScreen()->size(); }

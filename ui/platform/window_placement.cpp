@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,6 +57,16 @@ QMargins MarginsBetween(const QRect& client, const QRect& frame) {
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
             frame.bottom() - client.bottom()};
 }
+
+// ---- Two units ----------------------------------------------------------
+// Qt lays the window out in logical pixels; the X server, the window
+// manager's frame and every request to it count device pixels, `ratio` of
+// them to a logical one (2 at a desktop scale of 200 %). Once the window
+// manager has framed the window, its place and size are worked out in device
+// pixels alone, from the server's numbers: at 200 % a frame 25 device pixels
+// high is no whole number of logical ones.
+
+int ToDevicePixels(int logical, qreal ratio) { return int(std::lround(logical * ratio)); }
 
 // ---- The X server's view of the window ----------------------------------
 // Qt keeps the geometry it last asked for, not the one the window manager
@@ -119,6 +131,37 @@ std::optional<QRect> ClientArea(xcb_connection_t* x, xcb_window_t window) {
     return QRect(onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height);
 }
 
+// Asks the window manager for the client area `area`, its own place and
+// size: the window manager takes them as they are, whatever it would do with
+// a frame position (the size hints' gravity says so: static). Qt asks only
+// for whole logical pixels, and has the window manager size the window in
+// steps of them (resize increments from a base size): the steps are dropped,
+// so that the frame fits the screen to the device pixel.
+void RequestClientArea(xcb_connection_t* x, xcb_window_t window, const QRect& area) {
+    // WM_NORMAL_HINTS: flags, x, y, width, height, ..., win_gravity (ICCCM 4.1.2.3).
+    constexpr uint32_t kUserPosition = 1, kUserSize = 2, kResizeIncrements = 1 << 6, kBaseSize = 1 << 8,
+                       kWinGravity = 1 << 9;
+    std::array<uint32_t, 18> hints{};
+    const auto reply = Owned(xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, hints.size()), nullptr));
+    if (reply && reply->format == 32)
+        std::memcpy(hints.data(), xcb_get_property_value(reply.get()),
+                    std::min<std::size_t>(xcb_get_property_value_length(reply.get()), sizeof hints));
+    hints[0] = (hints[0] & ~(kResizeIncrements | kBaseSize)) | kUserPosition | kUserSize | kWinGravity;
+    hints[1] = uint32_t(area.x());
+    hints[2] = uint32_t(area.y());
+    hints[3] = uint32_t(area.width());
+    hints[4] = uint32_t(area.height());
+    hints[17] = XCB_GRAVITY_STATIC;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        hints.size(), hints.data());
+    const uint32_t values[] = {uint32_t(area.x()), uint32_t(area.y()), uint32_t(area.width()), uint32_t(area.height())};
+    xcb_configure_window(x, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(x);
+}
+
 // The frame for a window manager that does not state its extents (weston's
 // for X clients): the window it has put the window in, the window's
 // ancestor just below the root. Nothing while the window is not framed.
@@ -148,6 +191,17 @@ QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight, QPoint shift) 
     const QMargins past(0, 0, std::max(0, shift.x()), std::max(0, shift.y()));
     return area.shrunkBy(frame + past).expandedTo({0, neededHeight});
 }
+
+QSize ToDevicePixels(QSize logical, qreal ratio) {
+    return {ToDevicePixels(logical.width(), ratio), ToDevicePixels(logical.height(), ratio)};
+}
+
+int WholeLogicalPixels(int device, qreal ratio) {
+    // A hair's allowance, so that 990 / 1.1 counts 900 and not 899.
+    return int(std::floor(device / ratio + 1e-9));
+}
+
+int DevicePixelsHolding(int logical, qreal ratio) { return int(std::ceil(logical * ratio - 1e-9)); }
 
 bool CompositorOwnsGeometry() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
@@ -183,19 +237,63 @@ QPoint WindowPlacement::place() const {
     return kDesignPosition + QPoint(0, std::max(0, screen->availableGeometry().top() - screen->geometry().top()));
 }
 
+// The frame's place on the screen, as at 100 %: one device pixel from the
+// left edge, below a panel.
+QPoint WindowPlacement::devicePlace() const {
+    const QPoint panel = place() - kDesignPosition;
+    return kDesignPosition + QPoint(0, ToDevicePixels(panel.y(), devicePixelRatio()));
+}
+
+qreal WindowPlacement::devicePixelRatio() const {
+    if (const QWindow* handle = window_.windowHandle()) return handle->devicePixelRatio();
+    const QScreen* screen = window_.screen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
 bool WindowPlacement::ownsGeometry() const { return !compositorOwnsGeometry_ && !MaximizedOrFullScreen(window_); }
+
+// The window's X window, once it has one: nothing on another platform or
+// before the window is created.
+std::optional<uint32_t> WindowPlacement::xWindow() const {
+    if (X11Connection() == nullptr || !window_.testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    return static_cast<xcb_window_t>(window_.winId());
+}
+
+bool WindowPlacement::framed() const { return frameKnown_ && xWindow().has_value(); }
+
+std::optional<QMargins> WindowPlacement::deviceFrame() const {
+    xcb_connection_t* x = X11Connection();
+    const std::optional<uint32_t> window = xWindow();
+    if (x == nullptr || !window) return std::nullopt;
+    if (std::optional<QMargins> stated = FrameExtents(x, *window)) return stated;
+    return drawnFrame_;
+}
 
 geometry::Scale WindowPlacement::layoutScale() const {
     const QScreen* screen = window_.screen();
     const QSize screenSize = this->screenSize();
-    const QMargins frame = frameMargins();
+    int windowHeight = 0;
+    int clientWidth = 0;
+    const std::optional<uint32_t> window = framed() ? xWindow() : std::nullopt;
+    const std::optional<QRect> client = window ? ClientArea(X11Connection(), *window) : std::nullopt;
+    if (client) {
+        // The server's sizes, in the logical pixels they hold.
+        const QMargins frame = deviceFrame().value_or(QMargins());
+        const qreal ratio = devicePixelRatio();
+        windowHeight = WholeLogicalPixels(client->height() + frame.top() + frame.bottom(), ratio);
+        clientWidth = WholeLogicalPixels(client->width(), ratio);
+    } else {
+        const QMargins frame = frameMargins();
+        windowHeight = window_.height() + frame.top() + frame.bottom();
+        clientWidth = window_.width();
+    }
     return geometry::LayoutScale({
         .screen = screenSize.height(),
         .workArea = screen != nullptr ? screen->availableGeometry().height() : screenSize.height(),
-        .window = window_.height() + frame.top() + frame.bottom(),
+        .window = windowHeight,
         .sizedByProgram = ownsGeometry(),
         .screenWidth = screenSize.width(),
-        .clientWidth = window_.width(),
+        .clientWidth = clientWidth,
     });
 }
 
@@ -209,18 +307,26 @@ void WindowPlacement::fillScreen() {
 
 void WindowPlacement::resizeToArea() {
     if (!ownsGeometry()) return;
+    if (framed()) {
+        // In device pixels, where the window stands.
+        xcb_connection_t* x = X11Connection();
+        const xcb_window_t window = *xWindow();
+        const std::optional<QRect> client = ClientArea(x, window);
+        if (!client) return;
+        const QSize wanted = ClientSizeFor(ToDevicePixels(areaSize(), devicePixelRatio()),
+                                           deviceFrame().value_or(QMargins()), deviceNeededHeight(), shift_);
+        if (client->size() != wanted) RequestClientArea(x, window, QRect(client->topLeft(), wanted));
+        return;
+    }
+    // Not framed yet (or no X server): Qt's own pixels, which agree with its
+    // frame margins.
     const QSize area = fitting() && !frameKnown_ ? areaSize() - kUnframedAllowance : areaSize();
-    window_.resize(ClientSizeFor(area, frameMargins(), neededHeight_, shift_));
+    window_.resize(ClientSizeFor(area, frameMargins(), neededHeight_));
 }
 
-// Before the window manager has framed the window both of Qt's geometries
-// agree. Qt measures a frame that the window manager does not state once,
-// and may do so while the window manager has resized the window but not yet
-// its frame: where the frame was measured here, that measure holds.
-QMargins WindowPlacement::frameMargins() const {
-    if (drawnFrame_ && ownsGeometry()) return *drawnFrame_;
-    return MarginsBetween(window_.geometry(), window_.frameGeometry());
-}
+int WindowPlacement::deviceNeededHeight() const { return DevicePixelsHolding(neededHeight_, devicePixelRatio()); }
+
+QMargins WindowPlacement::frameMargins() const { return MarginsBetween(window_.geometry(), window_.frameGeometry()); }
 
 void WindowPlacement::layOut() {
     laidOutScale_ = layoutScale();
@@ -277,21 +383,23 @@ void WindowPlacement::stopFitting() {
 
 // Fits the frame to the screen once the window manager has framed the
 // window: the frame at the window's place, the client area the screen less
-// the frame. Done when the server shows it so, or when the time is up. A
-// request is sent again only once answered, or when its answer is late.
+// the frame, all in device pixels. Done when the server shows it so, or when
+// the time is up. A request is sent again only once answered, or when its
+// answer is late.
 void WindowPlacement::checkFrame(bool answered) {
     xcb_connection_t* x = X11Connection();
-    if (x == nullptr || !ownsGeometry() || deadline_.hasExpired() || requestsLeft_ <= 0) return stopFitting();
-    const auto window = static_cast<xcb_window_t>(window_.winId());
-    const std::optional<QRect> client = ClientArea(x, window);
+    const std::optional<uint32_t> window = xWindow();
+    if (x == nullptr || !window || !ownsGeometry() || deadline_.hasExpired() || requestsLeft_ <= 0)
+        return stopFitting();
+    const std::optional<QRect> client = ClientArea(x, *window);
     if (!client) return;
-    std::optional<QMargins> frame = FrameExtents(x, window);
+    std::optional<QMargins> frame = FrameExtents(x, *window);
     if (frame) {
-        drawnFrame_.reset();  // stated after all: Qt reads them too
+        drawnFrame_.reset();  // stated after all
     } else {
         // The frame's widths as it first framed the window, before any
         // request of ours had it resize the window and the frame in turn.
-        if (!drawnFrame_) drawnFrame_ = FrameAround(x, window);
+        if (!drawnFrame_) drawnFrame_ = FrameAround(x, *window);
         frame = drawnFrame_;
     }
     if (!frame) return;  // not framed yet
@@ -304,19 +412,19 @@ void WindowPlacement::checkFrame(bool answered) {
     // that states no frame widths either keeps its own place for good, and
     // the window then ends where it would have ended at its place; the
     // others give the place in their own time, later on a loaded machine.
+    const QPoint place = devicePlace();
     const QPoint framePlace = client->topLeft() - QPoint(frame->left(), frame->top());
-    const bool placed = framePlace == place() || placeRequests_ >= kMaxPlaceRequests;
-    if (placeRequests_ >= kMaxPlaceRequests && drawnFrame_) shift_ = framePlace - place();
-    const QRect wanted(place() + QPoint(frame->left(), frame->top()),
-                       ClientSizeFor(areaSize(), *frame, neededHeight_, shift_));
+    const bool placed = framePlace == place || placeRequests_ >= kMaxPlaceRequests;
+    if (placeRequests_ >= kMaxPlaceRequests && drawnFrame_) shift_ = framePlace - place;
+    const QRect wanted(
+        place + QPoint(frame->left(), frame->top()),
+        ClientSizeFor(ToDevicePixels(areaSize(), devicePixelRatio()), *frame, deviceNeededHeight(), shift_));
     if (client->size() == wanted.size() && placed) return stopFitting();
     if (!answered && !answerDue_.hasExpired()) return;
     answerDue_.setRemainingTime(kAnswerTime);
     --requestsLeft_;
     if (client->topLeft() != wanted.topLeft()) ++placeRequests_;
-    // The client area's own place and size: the window manager takes them as
-    // they are, whatever it would do with a frame position.
-    window_.windowHandle()->setGeometry(wanted);
+    RequestClientArea(x, *window, wanted);
 }
 
 }  // namespace ui

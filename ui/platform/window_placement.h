@@ -11,7 +11,11 @@
 //   a window as large as the screen as it maps it), and once the frame is
 //   known the window is fitted to the screen with it. A window manager that
 //   keeps a place of its own for the frame (weston's for X clients) gets a
-//   window that ends where it would have ended at its place.
+//   window that ends where it would have ended at its place. Once framed,
+//   the window's place and size are those of the X server, in its device
+//   pixels, as are the frame's widths; at a desktop scale (200 %: two device
+//   pixels to each of Qt's logical ones) the frame stands where it stands at
+//   100 %, and the controls are laid out by the logical pixels it holds.
 // - Where the compositor owns the geometry (Wayland), the window is shown
 //   maximized and never asks for a size: the compositor ends a maximized
 //   window that sends one of its own, and it lets no program place a window.
@@ -29,6 +33,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -73,10 +78,20 @@ private:
     void checkFrame(bool answered);
     void stopFitting();
     bool ownsGeometry() const;
+    qreal devicePixelRatio() const;
+    std::optional<uint32_t> xWindow() const;
+    // On X11, framed by the window manager (or given up waiting for it):
+    // the window's size is asked for and read in device pixels.
+    bool framed() const;
+    // The window manager's frame in device pixels, as it states it or as it
+    // was measured; none off X11.
+    std::optional<QMargins> deviceFrame() const;
+    int deviceNeededHeight() const;
     // The screen's size, but no higher than the desktop's panels leave to
     // windows, and where that area starts.
     QSize areaSize() const;
     QPoint place() const;
+    QPoint devicePlace() const;
     void resizeToArea();
     void layOut();
     QMargins frameMargins() const;
@@ -91,10 +106,11 @@ private:
     // The window manager has framed the window: its frame is known.
     bool frameKnown_ = false;
     // The frame of a window manager that does not state its widths, as
-    // measured when it framed the window.
+    // measured when it framed the window (device pixels).
     std::optional<QMargins> drawnFrame_;
     // How much further right and lower than the window's place the window
-    // manager has put the frame, where it would not give that place.
+    // manager has put the frame, where it would not give that place (device
+    // pixels).
     QPoint shift_;
     // Fitting waits for the window manager's frame, then for the place and
     // size it asks for, each a bounded time; the timer only looks again in
@@ -111,6 +127,15 @@ private:
 // than its place, it is that much narrower and lower, and ends where it
 // would have ended.
 QSize ClientSizeFor(QSize area, QMargins frame, int neededHeight, QPoint shift = {});
+
+// Qt's logical pixels and the display's device pixels, `ratio` device pixels
+// to a logical one (Qt's scale factor: 2 at a desktop scale of 200 %).
+// A logical size in device pixels, to the nearest.
+QSize ToDevicePixels(QSize logical, qreal ratio);
+// The whole logical pixels that `device` pixels hold.
+int WholeLogicalPixels(int device, qreal ratio);
+// The fewest device pixels that hold `logical` ones.
+int DevicePixelsHolding(int logical, qreal ratio);
 
 // True when the compositor, not the program, sizes and places windows on the
 // platform the application runs on (Wayland).
