@@ -79,12 +79,13 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     createControls();
     resize(800, 553);
     setUpTabOrder();
-    jobs_ = std::make_unique<JobRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
+    jobs_ = std::make_unique<JobRunner>(env_.fs, *controls_.StatusBar1,
+                                        [this](std::string_view text) { showMessage(text); });
     readClock_ = new QTimer(this);
     connect(readClock_, &QTimer::timeout, this, &TFormTFHRNFMENU::showReadTime);
     previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
     inputGate_ = new InputGate(*this, [this] { escape(); });
-    inputGate_->letThrough(control<PushButton>("ButtonEXIT"));
+    inputGate_->letThrough(*controls_.ButtonEXIT);
     connectHandlers();
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &TFormTFHRNFMENU::keepFocusInNote);
     if (env_.endOnSignals)
@@ -97,8 +98,8 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     // on it; the first directory change tells of such a directory.
     // The window shows with the folder read, unless the volume is slow to
     // answer: it then shows at once, and the read goes on as any other.
-    DirectoryListBox1->showFolder();
-    DirectoryListBox1->setFocus();
+    controls_.DirectoryListBox1->showFolder();
+    controls_.DirectoryListBox1->setFocus();
     startJob<FolderRead>(
         JobKind::Read,
         [directory = env_.startDirectory](core::Services services) {
@@ -124,32 +125,31 @@ void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU:
 }
 
 void TFormTFHRNFMENU::connectHandlers() {
-    const auto button = [this](const char* name) { return &control<PushButton>(name); };
-    const auto field = [this](const char* name) { return &control<EntryField>(name); };
-    wire(button("ButtonEXIT"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
-    wire(&control<ClickableLabel>("Label15"), &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
-    wire(&control<ImageBox>("Image1"), &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
-    wire(button("ButtonCLOSEHELP"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
+    const FormControls& c = controls_;
+    wire(c.ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
+    wire(c.Label15, &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
+    wire(c.Image1, &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
+    wire(c.ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
 
-    wire(DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
-    connect(DriveComboBox1, &DriveChooser::opening, this, &TFormTFHRNFMENU::rediscoverVolumes);
-    connect(DirectoryListBox1, &DirectoryList::changed, this,
+    wire(c.DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
+    connect(c.DriveComboBox1, &DriveChooser::opening, this, &TFormTFHRNFMENU::rediscoverVolumes);
+    connect(c.DirectoryListBox1, &DirectoryList::changed, this,
             [this](const std::string& directory) { handle([&] { DirectoryListBox1Change(directory); }); });
-    wire(button("ButtonFILEHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
-    wire(field("MaskEdit1"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
-    wire(button("ButtonSTARTRENAME"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
-    wire(button("ButtonCANCELHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELHEADERClick);
+    wire(c.ButtonFILEHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
+    wire(c.MaskEdit1, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
+    wire(c.ButtonSTARTRENAME, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
+    wire(c.ButtonCANCELHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELHEADERClick);
 
-    wire(button("ButtonAMENDHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonAMENDHEADERClick);
-    wire(field("MaskEdit3"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit3Exit);
-    wire(field("MaskEdit4"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit4Exit);
-    wire(button("ButtonSTARTAMENDHEAD"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick);
-    wire(button("ButtonCANCELAMENDHEAD"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick);
+    wire(c.ButtonAMENDHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonAMENDHEADERClick);
+    wire(c.MaskEdit3, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit3Exit);
+    wire(c.MaskEdit4, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit4Exit);
+    wire(c.ButtonSTARTAMENDHEAD, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick);
+    wire(c.ButtonCANCELAMENDHEAD, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick);
 
-    wire(FileListBox1, &FileList::selectionClicked, &TFormTFHRNFMENU::FileListBox1Click);
-    wire(field("MaskEdit2"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
-    wire(button("ButtonCONFIRMCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
-    wire(button("ButtonCANCELCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
+    wire(c.FileListBox1, &FileList::selectionClicked, &TFormTFHRNFMENU::FileListBox1Click);
+    wire(c.MaskEdit2, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
+    wire(c.ButtonCONFIRMCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
+    wire(c.ButtonCANCELCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
     connect(previews_.get(), &preview::Loader::standIn, this,
             [this](const std::string& path, const QImage& picture) { handle([&] { ShowStandIn(path, picture); }); });
     connect(previews_.get(), &preview::Loader::loaded, this,
@@ -160,8 +160,8 @@ void TFormTFHRNFMENU::connectHandlers() {
             });
 
     // All four entry fields share one key handler.
-    for (const char* name : {"MaskEdit1", "MaskEdit2", "MaskEdit3", "MaskEdit4"})
-        field(name)->setKeyPressHandler(
+    for (EntryField* field : {c.MaskEdit1, c.MaskEdit2, c.MaskEdit3, c.MaskEdit4})
+        field->setKeyPressHandler(
             [this](EntryField& sender, QKeyEvent& key) { return MaskEdit1KeyPress(sender, key); });
 
     // The keyboard's way to the note, and out of whatever is open on top.
@@ -175,20 +175,20 @@ void TFormTFHRNFMENU::connectHandlers() {
 // amend panel, the change panel or the header panel.
 void TFormTFHRNFMENU::escape() {
     if (jobRunning()) return stopJob();
-    if (GroupBox4->isVisible()) {
-        control<PushButton>("ButtonCLOSEHELP").click();  // the note leaves the working view as it was, its fields too
+    if (controls_.GroupBox4->isVisible()) {
+        controls_.ButtonCLOSEHELP->click();  // the note leaves the working view as it was, its fields too
         return;
     }
-    for (const char* name : {"ButtonCANCELAMENDHEAD", "ButtonCANCELCHANGE", "ButtonCANCELHEADER"}) {
-        PushButton& button = control<PushButton>(name);
-        if (!button.isVisible()) continue;
+    const FormControls& c = controls_;
+    for (PushButton* button : {c.ButtonCANCELAMENDHEAD, c.ButtonCANCELCHANGE, c.ButtonCANCELHEADER}) {
+        if (!button->isVisible()) continue;
         // As a click does, the button takes the focus first, so that the
         // field being left is committed before its panel closes.
-        button.setFocus(Qt::ShortcutFocusReason);
-        button.click();
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
         // The change panel came from the file list: the keyboard goes back
         // there, to choose the next file.
-        if (button.objectName() == "ButtonCANCELCHANGE") FileListBox1->setFocus(Qt::OtherFocusReason);
+        if (button == c.ButtonCANCELCHANGE) c.FileListBox1->setFocus(Qt::OtherFocusReason);
         return;
     }
 }
@@ -219,7 +219,7 @@ void TFormTFHRNFMENU::showErrorReport(const QString& message) {
     env_.dialogs.showErrorReport(*this, ErrorReportText(message));
 }
 
-void TFormTFHRNFMENU::setStatus(const QString& text) { StatusBar1->setStatus(text); }
+void TFormTFHRNFMENU::setStatus(const QString& text) { controls_.StatusBar1->setStatus(text); }
 
 void TFormTFHRNFMENU::setStatus(std::string_view text) { setStatus(texts::Status(text)); }
 
@@ -232,7 +232,7 @@ void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
 
 void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Panel1->setGeometry(rect());  // the panel fills the window
+    controls_.Panel1->setGeometry(rect());  // the panel fills the window
 }
 
 // The window gets the screen's size where the platform leaves its size to
@@ -247,7 +247,7 @@ void TFormTFHRNFMENU::FormActivate() {
 // client area must hold them.
 int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
     layout::ApplyLayout(*this, scale);
-    return std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1;
+    return std::max(controls_.StatusBar1->geometry().bottom(), controls_.GroupBox4->geometry().bottom()) + 1;
 }
 
 // ---- Jobs ------------------------------------------------------------------
@@ -273,7 +273,7 @@ void TFormTFHRNFMENU::stopJob() {
     jobs_->drop(*job_);
     jobDone();
     handle([this] {
-        DriveComboBox1->showFolder();
+        controls_.DriveComboBox1->showFolder();
         offerBatchesOnlyIfListed();  // the start directory, never read
         setStatus(texts::kReadStopped);
     });
@@ -322,7 +322,7 @@ void TFormTFHRNFMENU::rediscoverVolumes() {
 void TFormTFHRNFMENU::volumesFound(std::vector<Volume> volumes) {
     rediscovering_ = false;
     folder_.replaceVolumes(std::move(volumes));
-    DriveComboBox1->showVolumes();
+    controls_.DriveComboBox1->showVolumes();
 }
 
 void TFormTFHRNFMENU::quit() {
@@ -359,21 +359,21 @@ void TFormTFHRNFMENU::Image1Click() { showNotePanel(); }
 // not left, and takes up where it stopped at CLOSE.
 void TFormTFHRNFMENU::showNotePanel() {
     // The rules picture is drawn when first needed, not at start-up.
-    auto& rules = control<ImageBox>("Image2");
+    ImageBox& rules = *controls_.Image2;
     if (rules.image().isNull()) rules.setImage(FileNameRulesPicture());
     if (noteHoldsFocus_) return;
     focusBeforeNote_ = focusWidget();
     noteHoldsFocus_ = true;
-    GroupBox4->show();
-    control<QPlainTextEdit>("Memo1").setFocus(Qt::PopupFocusReason);
+    controls_.GroupBox4->show();
+    controls_.Memo1->setFocus(Qt::PopupFocusReason);
 }
 
 // A control under the note that takes the focus meanwhile (a picture that
 // came in asks for the new name) gets it at CLOSE instead.
 void TFormTFHRNFMENU::keepFocusInNote(QWidget* old, QWidget* now) {
-    if (!noteHoldsFocus_ || now == nullptr || now->window() != this || GroupBox4->isAncestorOf(now)) return;
+    if (!noteHoldsFocus_ || now == nullptr || now->window() != this || controls_.GroupBox4->isAncestorOf(now)) return;
     focusBeforeNote_ = now;
-    QWidget* inNote = old != nullptr && GroupBox4->isAncestorOf(old) ? old : &control<QPlainTextEdit>("Memo1");
+    QWidget* inNote = old != nullptr && controls_.GroupBox4->isAncestorOf(old) ? old : controls_.Memo1;
     inNote->setFocus(Qt::PopupFocusReason);
 }
 
@@ -381,7 +381,7 @@ void TFormTFHRNFMENU::keepFocusInNote(QWidget* old, QWidget* now) {
 bool TFormTFHRNFMENU::focusNextPrevChild(bool next) {
     if (!noteHoldsFocus_) return QWidget::focusNextPrevChild(next);
     if (QWidget* from = focusWidget(); from != nullptr)
-        if (QWidget* to = TabStopAfter(*from, *GroupBox4, next))
+        if (QWidget* to = TabStopAfter(*from, *controls_.GroupBox4, next))
             to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
@@ -392,7 +392,7 @@ void TFormTFHRNFMENU::ButtonCLOSEHELPClick() {
     noteHoldsFocus_ = false;
     if (QWidget* back = std::exchange(focusBeforeNote_, nullptr); back != nullptr && back->isVisible())
         back->setFocus(Qt::PopupFocusReason);
-    GroupBox4->hide();
+    controls_.GroupBox4->hide();
 }
 
 }  // namespace ui

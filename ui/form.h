@@ -29,6 +29,7 @@
 
 class QFrame;
 class QKeyEvent;
+class QPlainTextEdit;
 class QTimer;
 
 namespace geometry {
@@ -43,6 +44,7 @@ namespace ui {
 
 class AmendPanel;
 class ChangePanel;
+class ClickableLabel;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
@@ -50,8 +52,48 @@ class FileList;
 class GroupBox;
 class HeaderPanel;
 class ImageBox;
+class PushButton;
+class ReadOnlyField;
 class StatusLine;
 class WindowDialogs;
+
+// The controls the window's handlers and panels work with, each of its own
+// kind, taken once from the controls the table built: a name or kind that
+// does not match the table stops the window's construction.
+struct FormControls {
+    QFrame* Panel1;
+    ImageBox* Image1;
+    ImageBox* Image2;
+    ImageBox* Image3;
+    ClickableLabel* Label15;
+    PushButton* ButtonEXIT;
+    DriveChooser* DriveComboBox1;
+    DirectoryList* DirectoryListBox1;
+    FileList* FileListBox1;
+    ReadOnlyField* Edit1;
+    ReadOnlyField* Edit2;
+    PushButton* ButtonFILEHEADER;
+    PushButton* ButtonCANCELHEADER;
+    EntryField* MaskEdit1;
+    PushButton* ButtonSTARTRENAME;
+    GroupBox* GroupBox2;
+    ReadOnlyField* Edit3;
+    EntryField* MaskEdit2;
+    PushButton* ButtonCONFIRMCHANGE;
+    PushButton* ButtonCANCELCHANGE;
+    PushButton* ButtonAMENDHEADER;
+    GroupBox* GroupBox3;
+    ReadOnlyField* Edit4;
+    ReadOnlyField* Edit5;
+    EntryField* MaskEdit3;
+    EntryField* MaskEdit4;
+    PushButton* ButtonSTARTAMENDHEAD;
+    PushButton* ButtonCANCELAMENDHEAD;
+    GroupBox* GroupBox4;
+    QPlainTextEdit* Memo1;
+    PushButton* ButtonCLOSEHELP;
+    StatusLine* StatusBar1;
+};
 
 // What the window works with, from outside: the real system in the program,
 // stand-ins in tests.
@@ -158,12 +200,9 @@ private:
     QWidget* createControl(const geometry::ControlRow& entry, QWidget* parent);
     QWidget* newControl(const geometry::ControlRow& entry, QWidget* parent);
     void nameForScreenReaders(const geometry::ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
-    void takeControls();
+    void takeControls(const std::map<std::string_view, QWidget*>& built);
     void finishControls();
     void createPanels();
-    // The control of that name, of its kind.
-    template <class Control>
-    Control& control(const char* name) const;
     void setUpTabOrder();
     void connectHandlers();
     template <class Sender, class Signal>
@@ -252,15 +291,7 @@ private:
     AmendPanel* amend_ = nullptr;
     ChangePanel* change_ = nullptr;
 
-    // The controls the window's own handlers work with; the panels keep
-    // theirs.
-    QFrame* Panel1 = nullptr;
-    ImageBox* Image3 = nullptr;
-    DirectoryList* DirectoryListBox1 = nullptr;
-    DriveChooser* DriveComboBox1 = nullptr;
-    FileList* FileListBox1 = nullptr;
-    GroupBox* GroupBox4 = nullptr;
-    StatusLine* StatusBar1 = nullptr;
+    FormControls controls_{};
 };
 
 template <class Value>
@@ -273,13 +304,6 @@ void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)
         if (ending_) quit();
     });
     jobStarted(kind);
-}
-
-template <class Control>
-Control& TFormTFHRNFMENU::control(const char* name) const {
-    auto* found = findChild<Control*>(QString::fromLatin1(name));
-    if (found == nullptr) throw std::logic_error(std::string("the window has no control ") + name);
-    return *found;
 }
 
 }  // namespace ui

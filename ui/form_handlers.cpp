@@ -36,7 +36,7 @@ QWidget* TFormTFHRNFMENU::TabStopAfter(QWidget& from, const QWidget& within, boo
 // ---- Directory selection --------------------------------------------------
 
 void TFormTFHRNFMENU::DriveComboBox1Change() {
-    const int drive = DriveComboBox1->drive();
+    const int drive = controls_.DriveComboBox1->drive();
     if (drive < 0) return;
     const auto volume = static_cast<std::size_t>(drive);
     if (folder_.drive() == volume) return;  // the same volume again is no change
@@ -52,15 +52,15 @@ void TFormTFHRNFMENU::DirectoryListBox1Change(const std::string& directory) {
 
 void TFormTFHRNFMENU::startFolderRead(FolderRead read) {
     core::Ignore(folder_.apply(std::move(read)), "the first directory change tells of a start directory unread");
-    DirectoryListBox1->showFolder();
-    DriveComboBox1->showFolder();
+    controls_.DirectoryListBox1->showFolder();
+    controls_.DriveComboBox1->showFolder();
     offerBatchesOnlyIfListed();
 }
 
 void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, Opening opening) {
     const core::Result opened = folder_.apply(std::move(read));
-    DirectoryListBox1->showFolder();
-    DriveComboBox1->showFolder();
+    controls_.DirectoryListBox1->showFolder();
+    controls_.DriveComboBox1->showFolder();
     showFolderFields();
     if (opened.ok()) {
         applyGuard();
@@ -73,8 +73,8 @@ void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, 
 
 // The directory and count fields of the header panel.
 void TFormTFHRNFMENU::showFolderFields() {
-    control<ReadOnlyField>("Edit1").setBytes(folder_.directory());
-    control<ReadOnlyField>("Edit2").setText(QString::number(folder_.count()));
+    controls_.Edit1->setBytes(folder_.directory());
+    controls_.Edit2->setText(QString::number(folder_.count()));
 }
 
 // Renaming a whole directory of program files by group would break them.
@@ -207,7 +207,7 @@ void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
 
 void TFormTFHRNFMENU::FileListBox1Click() {
     hidePreview();
-    if (!change_->choose(FileListBox1->fileName())) {
+    if (!change_->choose(controls_.FileListBox1->fileName())) {
         setStatus(texts::kNoFileChosen);
         return;
     }
@@ -244,20 +244,20 @@ void TFormTFHRNFMENU::ShowStandIn(const std::string& fullPath, QImage picture) {
 // the path shown.
 void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Picture& outcome) {
     if (!change_->showing(fullPath)) return;
-    const bool standingIn = !Image3->isHidden();
-    if (!outcome.ok()) Image3->hide();
+    const bool standingIn = !controls_.Image3->isHidden();
+    if (!outcome.ok()) controls_.Image3->hide();
     showPicture(preview::PictureOrRaise(outcome));
     if (!standingIn) askForNewName();
 }
 
 void TFormTFHRNFMENU::showPicture(QImage picture) {
-    Image3->resize(picture.size());  // already fitted to the preview box
-    Image3->setImage(std::move(picture));
-    Image3->show();
+    controls_.Image3->resize(picture.size());  // already fitted to the preview box
+    controls_.Image3->setImage(std::move(picture));
+    controls_.Image3->show();
 }
 
 void TFormTFHRNFMENU::hidePreview() {
-    Image3->hide();
+    controls_.Image3->hide();
     cancelPreview();
 }
 
