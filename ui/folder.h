@@ -75,8 +75,6 @@ public:
     bool listed() const { return listed_; }
     // The guard: whether renaming by group is refused here (program files).
     bool holdsProgramFiles() const { return programFiles_; }
-    // Whether a batch may run on it: listed, and no program files.
-    bool offersBatches() const { return listed_ && !programFiles_; }
 
     // A read of a directory (ReadFolder): all of it, or on failure the
     // folder's own directory read afresh. Returns why the directory asked

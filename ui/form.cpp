@@ -119,14 +119,14 @@ TFormTFHRNFMENU::~TFormTFHRNFMENU() {
 bool TFormTFHRNFMENU::settled() const { return jobs_->settled(); }
 
 template <class Sender, class Signal>
-void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringBatch duringBatch) {
+void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringJob duringJob) {
     connect(sender, signal, this,
-            [this, handler, duringBatch] { handle([this, handler] { (this->*handler)(); }, duringBatch); });
+            [this, handler, duringJob] { handle([this, handler] { (this->*handler)(); }, duringJob); });
 }
 
 void TFormTFHRNFMENU::connectHandlers() {
     const FormControls& c = controls_;
-    wire(c.ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
+    wire(c.ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringJob::Runs);
     wire(c.Label15, &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
     wire(c.Image1, &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
     wire(c.ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
@@ -167,7 +167,7 @@ void TFormTFHRNFMENU::connectHandlers() {
     // The keyboard's way to the note, and out of whatever is open on top.
     wire(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, &TFormTFHRNFMENU::Label15Click);
     wire(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &TFormTFHRNFMENU::escape,
-         DuringBatch::Runs);
+         DuringJob::Runs);
 }
 
 // Esc stops a directory read at once and a batch after the file in hand;
@@ -193,8 +193,8 @@ void TFormTFHRNFMENU::escape() {
     }
 }
 
-void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringBatch duringBatch) {
-    if (jobRunning() && duringBatch == DuringBatch::Dropped) return;
+void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringJob duringJob) {
+    if (jobRunning() && duringJob == DuringJob::Dropped) return;
     try {
         handler();
     } catch (const std::exception& error) {

@@ -177,7 +177,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    enum class DuringBatch { Dropped, Runs };
+    // What becomes of a handler while a job (a directory read, a batch, a
+    // single rename) runs: dropped, or run all the same (END, Esc).
+    enum class DuringJob { Dropped, Runs };
     // A job's kind tells how Esc and END stop it: a read is dropped at once
     // (the folder stays as it was); a rename finishes the file in hand and
     // hands its outcome back.
@@ -207,12 +209,12 @@ private:
     void connectHandlers();
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(),
-              DuringBatch duringBatch = DuringBatch::Dropped);
+              DuringJob duringJob = DuringJob::Dropped);
 
     // Runs a handler; an exception it lets out ends it and is reported here,
     // so that none reaches the event loop. While a job runs, only the
     // handlers that stop it run.
-    void handle(const std::function<void()>& handler, DuringBatch duringBatch = DuringBatch::Dropped);
+    void handle(const std::function<void()>& handler, DuringJob duringJob = DuringJob::Dropped);
     // Runs `work` off the window's thread, the window taking no input but a
     // stop meanwhile (a read shows its progress once it lasts); `done` then
     // takes its value.

@@ -207,7 +207,7 @@ void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
 
 void TFormTFHRNFMENU::FileListBox1Click() {
     hidePreview();
-    if (!change_->choose(controls_.FileListBox1->fileName())) {
+    if (!change_->choose(controls_.FileListBox1->selectedPath())) {
         setStatus(texts::kNoFileChosen);
         return;
     }

@@ -1,7 +1,5 @@
 #include "ui/job_runner.h"
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -9,26 +7,6 @@
 #include "ui/platform/status_line.h"
 
 namespace ui {
-namespace {
-
-// The jobs allocate on a thread of their own, and glibc gives such a thread
-// a heap of its own, whose freed pages it hands back to the kernel as soon
-// as they are a few megabytes: the next folder read of 100,000 names then
-// takes every page afresh (two thousand page faults, as long again as the
-// read itself on a virtual machine). The heap keeps them instead, up to the
-// limits glibc's own adaptive thresholds would grow to (large blocks taken
-// from the heap below 32 MB, freed pages kept below 64 MB).
-void KeepFreedPagesForTheNextRead() {
-#if defined(__GLIBC__)
-    static const bool kept = [] {
-        return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
-    }();
-    (void)kept;
-#endif
-}
-
-}  // namespace
-
 // Messages of a job are handed to the window's thread, and the job waits
 // until they are closed, or until it is left or the runner goes.
 class JobRunner::JobDialog final : public core::MessageDialog {
@@ -81,7 +59,6 @@ private:
 
 JobRunner::JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage)
     : fs_(fs), status_(status), showMessage_(std::move(showMessage)) {
-    KeepFreedPagesForTheNextRead();
     hire();
 }
 
