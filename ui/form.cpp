@@ -31,9 +31,9 @@
 #include "ui/platform/push_button.h"
 #include "ui/platform/status_line.h"
 #include "ui/platform/stop_signals.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/window_dialogs.h"
 #include "ui/preview/loader.h"
-#include "ui/texts.h"
 
 namespace ui {
 namespace {

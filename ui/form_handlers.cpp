@@ -17,8 +17,8 @@
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
+#include "ui/platform/texts.h"
 #include "ui/preview/loader.h"
-#include "ui/texts.h"
 
 namespace ui {
 // The next control after `from`, forward or back, that Tab would go to

@@ -15,8 +15,8 @@
 #include "ui/platform/desktop_session.h"
 #include "ui/platform/font_configuration.h"
 #include "ui/platform/heap_tuning.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/window_dialogs.h"
-#include "ui/texts.h"
 
 int main(int argc, char* argv[]) {
     ui::KeepFreedPagesForTheNextRead();

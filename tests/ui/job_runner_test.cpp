@@ -23,7 +23,7 @@
 #include "testing/scratch.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 #include "ui/platform/status_line.h"
 
 namespace ui {

@@ -7,7 +7,7 @@
 #include <QListView>
 #include <string>
 
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 
 namespace ui {
 
