@@ -118,6 +118,8 @@ TFormTFHRNFMENU::~TFormTFHRNFMENU() {
 
 bool TFormTFHRNFMENU::settled() const { return jobs_->settled(); }
 
+bool TFormTFHRNFMENU::previewPending() const { return previews_->pending(); }
+
 template <class Sender, class Signal>
 void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringJob duringJob) {
     connect(sender, signal, this,
@@ -151,11 +153,10 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(c.ButtonCONFIRMCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
     wire(c.ButtonCANCELCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
     connect(previews_.get(), &preview::Loader::standIn, this,
-            [this](const std::string& path, const QImage& picture) { handle([&] { ShowStandIn(path, picture); }); });
+            [this](const std::string&, const QImage& picture) { handle([&] { ShowStandIn(picture); }); });
     connect(previews_.get(), &preview::Loader::loaded, this,
-            [this](const std::string& path, const preview::Picture& outcome) {
-                previewPending_ = false;
-                handle([&] { ShowPreview(path, outcome); });
+            [this](const std::string&, const preview::Picture& outcome) {
+                handle([&] { ShowPreview(outcome); });
                 emit previewEnded();
             });
 

@@ -132,7 +132,7 @@ public:
     // waits for: the program then ends without waiting for any volume.
     bool settled() const;
     // Whether the preview a click asked for is still being loaded.
-    bool previewPending() const { return previewPending_; }
+    bool previewPending() const;
 
     // Activation, the note panel and the end.
     void FormActivate();
@@ -254,8 +254,8 @@ private:
     void reportUnreadableDirectory(std::string_view directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
     void askForNewName();
-    void ShowStandIn(const std::string& fullPath, QImage picture);
-    void ShowPreview(const std::string& fullPath, const preview::Picture& outcome);
+    void ShowStandIn(QImage picture);
+    void ShowPreview(const preview::Picture& outcome);
     void showPicture(QImage picture);
     void hidePreview();
     void cancelPreview();
@@ -277,7 +277,6 @@ private:
     QTimer* readClock_ = nullptr;  // the progress of a long read
     bool rediscovering_ = false;
     std::unique_ptr<preview::Loader> previews_;
-    bool previewPending_ = false;
     InputGate* inputGate_ = nullptr;
     bool ending_ = false;  // END came while a job ran
     bool quitAsked_ = false;

@@ -216,7 +216,6 @@ void TFormTFHRNFMENU::FileListBox1Click() {
     const std::string& file = change_->rename().SelectedFile;
     if (preview::FormatOf(file)) {
         previews_->request(file);
-        previewPending_ = true;
         return;
     }
     askForNewName();
@@ -227,23 +226,21 @@ void TFormTFHRNFMENU::askForNewName() {
     change_->askForNewName();
 }
 
-// The photo's thumbnail stands in for the picture of the file at
-// `fullPath` while the picture is read, and the click goes on: shown only
-// while that file is still the one chosen in the open change panel.
-void TFormTFHRNFMENU::ShowStandIn(const std::string& fullPath, QImage picture) {
-    if (!change_->showing(fullPath)) return;
+// The photo's thumbnail stands in for the picture of the chosen file while
+// the picture is read, and the click goes on. The loader delivers only for
+// the file chosen last in the open change panel: every other way out of the
+// panel cancels the preview (cancelPreview).
+void TFormTFHRNFMENU::ShowStandIn(QImage picture) {
     showPicture(std::move(picture));
     askForNewName();
 }
 
-// The picture of the file at `fullPath` has been loaded. It is shown only
-// while that file is still the one chosen in the open change panel, in place
-// of its stand-in if one is shown; the click goes on here unless the stand-in
+// The picture of the chosen file has been loaded. It is shown in place of
+// its stand-in if one is shown; the click goes on here unless the stand-in
 // already took it on. A picture that cannot be shown takes its stand-in away
 // and ends the click here with the error report; the panel stays open with
 // the path shown.
-void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Picture& outcome) {
-    if (!change_->showing(fullPath)) return;
+void TFormTFHRNFMENU::ShowPreview(const preview::Picture& outcome) {
     const bool standingIn = !controls_.Image3->isHidden();
     if (!outcome.ok()) controls_.Image3->hide();
     showPicture(preview::PictureOrRaise(outcome));
@@ -262,10 +259,7 @@ void TFormTFHRNFMENU::hidePreview() {
 }
 
 // A preview still being loaded is no longer wanted: it is never shown.
-void TFormTFHRNFMENU::cancelPreview() {
-    previews_->cancel();
-    previewPending_ = false;
-}
+void TFormTFHRNFMENU::cancelPreview() { previews_->cancel(); }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
     switch (change_->commitName(messages_)) {
