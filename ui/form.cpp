@@ -79,8 +79,9 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     createControls();
     resize(800, 553);
     setUpTabOrder();
-    jobs_ = std::make_unique<JobRunner>(env_.fs, *controls_.StatusBar1,
-                                        [this](std::string_view text) { showMessage(text); });
+    jobs_ = std::make_unique<JobRunner>(
+        env_.fs, [line = controls_.StatusBar1] { return std::make_unique<StatusProgress>(*line); },
+        [this](std::string_view text) { showMessage(text); });
     readClock_ = new QTimer(this);
     connect(readClock_, &QTimer::timeout, this, &TFormTFHRNFMENU::showReadTime);
     previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
