@@ -107,7 +107,7 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
             return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
         },
         [this](FolderRead read) { startFolderRead(std::move(read)); });
-    jobs_->waitFor(*job_, kStartRead);
+    jobs_->waitFor(job_->id, kStartRead);
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
@@ -254,12 +254,10 @@ int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
 
 // ---- Jobs ------------------------------------------------------------------
 
-void TFormTFHRNFMENU::jobStarted(JobKind kind) {
+void TFormTFHRNFMENU::jobStarted(JobRunner::Id job, JobKind kind) {
     inputGate_->close();
-    jobKind_ = kind;
-    if (kind != JobKind::Read) return;
-    readStart_ = std::chrono::steady_clock::now();
-    readClock_->start(kQuietRead);
+    job_ = WaitedJob{job, kind, std::chrono::steady_clock::now()};
+    if (kind == JobKind::Read) readClock_->start(kQuietRead);
 }
 
 void TFormTFHRNFMENU::jobDone() {
@@ -269,10 +267,10 @@ void TFormTFHRNFMENU::jobDone() {
 }
 
 void TFormTFHRNFMENU::stopJob() {
-    if (jobKind_ == JobKind::Rename) return jobs_->stop(*job_);
+    if (job_->kind == JobKind::Rename) return jobs_->stop(job_->id);
     // A read changes nothing until its end: dropped, it leaves the folder
     // as it was, however long the volume takes to answer.
-    jobs_->drop(*job_);
+    jobs_->drop(job_->id);
     jobDone();
     handle([this] {
         controls_.DriveComboBox1->showFolder();
@@ -293,9 +291,10 @@ void TFormTFHRNFMENU::openFolder(const std::string& directory, Opening opening) 
 }
 
 void TFormTFHRNFMENU::showReadTime() {
+    if (!job_) return;
     readClock_->setInterval(std::chrono::seconds(1));
     setStatus(texts::Reading(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - readStart_)));
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - job_->start)));
 }
 
 void TFormTFHRNFMENU::startRename(RenameOperation operation,
@@ -344,11 +343,11 @@ void TFormTFHRNFMENU::closeEvent(QCloseEvent* event) {
 void TFormTFHRNFMENU::ButtonEXITClick() {
     if (!jobRunning()) return quit();
     ending_ = true;
-    if (jobKind_ == JobKind::Read) {
+    if (job_->kind == JobKind::Read) {
         stopJob();
         return quit();
     }
-    jobs_->stop(*job_);
+    jobs_->stop(job_->id);
     QTimer::singleShot(kEndGrace, this, &TFormTFHRNFMENU::quit);
 }
 

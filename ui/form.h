@@ -222,7 +222,7 @@ private:
     void startJob(JobKind kind, std::function<Value(core::Services)> work, std::function<void(Value)> done);
     // The window waits for the job just given: input closed, a read's clock
     // started.
-    void jobStarted(JobKind kind);
+    void jobStarted(JobRunner::Id job, JobKind kind);
     // The job the window waited for has ended, or was dropped.
     void jobDone();
     // Reads `directory` as a job; the folder then applies the read.
@@ -270,10 +270,13 @@ private:
     Folder folder_;
     Messages messages_{*this};
     std::unique_ptr<JobRunner> jobs_;
-    // The job the window waits for, and its kind.
-    std::optional<JobRunner::Id> job_;
-    JobKind jobKind_ = JobKind::Read;
-    std::chrono::steady_clock::time_point readStart_;
+    // The job the window waits for: which, its kind, and since when.
+    struct WaitedJob {
+        JobRunner::Id id;
+        JobKind kind;
+        std::chrono::steady_clock::time_point start;
+    };
+    std::optional<WaitedJob> job_;
     QTimer* readClock_ = nullptr;  // the progress of a long read
     bool rediscovering_ = false;
     std::unique_ptr<preview::Loader> previews_;
@@ -298,13 +301,13 @@ private:
 template <class Value>
 void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)> work,
                                std::function<void(Value)> done) {
-    job_ = jobs_->run<Value>(std::move(work), [this, done = std::move(done)](Value value) {
+    const JobRunner::Id job = jobs_->run<Value>(std::move(work), [this, done = std::move(done)](Value value) {
         jobDone();
         handle([&] { done(std::move(value)); });
         emit jobEnded();
         if (ending_) quit();
     });
-    jobStarted(kind);
+    jobStarted(job, kind);
 }
 
 }  // namespace ui
