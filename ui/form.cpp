@@ -297,20 +297,6 @@ void TFormTFHRNFMENU::showReadTime() {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - job_->start)));
 }
 
-void TFormTFHRNFMENU::startRename(RenameOperation operation,
-                                  void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
-    startJob<FolderRenamed>(
-        JobKind::Rename,
-        [listing = folder_.listing(), operation = std::move(operation)](core::Services services) mutable {
-            return RenameInFolder(services, std::move(listing), operation);
-        },
-        [this, renamed](FolderRenamed done) {
-            const core::RenameReport report = done.report;
-            folder_.apply(std::move(done));
-            (this->*renamed)(report);
-        });
-}
-
 // The drive chooser shows the volumes it knows at once, and those found
 // afresh once they are in.
 void TFormTFHRNFMENU::rediscoverVolumes() {

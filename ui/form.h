@@ -229,9 +229,11 @@ private:
     void openFolder(const std::string& directory, Opening opening);
     void startFolderRead(FolderRead read);
     void folderRead(FolderRead read, const std::string& directory, Opening opening);
-    // Renames files of the folder as a job; the folder then takes the names
-    // re-read and `renamed` tells the user.
-    void startRename(RenameOperation operation, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
+    // Renames files of the folder as a job: `rename` calls the core on a
+    // copy of the folder's listing, which the core re-reads; the folder then
+    // takes the names re-read and `renamed` tells the user.
+    template <class Rename>
+    void startRename(Rename rename, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
     void headerRenamed(const core::RenameReport& report);
     void wordReplaced(const core::RenameReport& report);
     void fileRenamed(const core::RenameReport& report);
@@ -297,6 +299,21 @@ private:
 
     FormControls controls_{};
 };
+
+template <class Rename>
+void TFormTFHRNFMENU::startRename(Rename rename, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
+    startJob<FolderRenamed>(
+        JobKind::Rename,
+        [listing = folder_.listing(), rename = std::move(rename)](core::Services services) mutable {
+            const core::RenameReport report = rename(services, listing);
+            return RenamedFolder(report, std::move(listing));
+        },
+        [this, renamed](FolderRenamed done) {
+            const core::RenameReport report = done.report;
+            folder_.apply(std::move(done));
+            (this->*renamed)(report);
+        });
+}
 
 template <class Value>
 void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)> work,
