@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "core/file_system.h"
+#include "core/interrupted.h"
 
 namespace core {
 
@@ -34,11 +35,7 @@ namespace {
 // signal interrupted it. Only for calls that are safe to repeat.
 template <typename Call>
 Result Retried(Call call) {
-    int result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result == -1 ? Result(errno) : Result();
+    return RetriedWhileInterrupted(call) == -1 ? Result(errno) : Result();
 }
 
 // The whole of a small file, such as one of /proc, read with plain reads.
@@ -122,10 +119,8 @@ bool IsDotOrDotDot(const char* name) {
 // Opens the directory `path` relative to `dir`, retried after a signal (an
 // open that creates nothing is safe to repeat).
 Outcome<UniqueFd> OpenDirectoryAt(int dir, const std::string& path) {
-    int fd;
-    do {
-        fd = ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    } while (fd == -1 && errno == EINTR);
+    const int fd = RetriedWhileInterrupted(
+        [&] { return ::openat(dir, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); });
     if (fd == -1) return Result(errno);
     return UniqueFd(fd);
 }
@@ -269,10 +264,8 @@ public:
     }
 
     Result flushFile(int dir, const std::string& name) override {
-        int fd;
-        do {
-            fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-        } while (fd == -1 && errno == EINTR);
+        const int fd = RetriedWhileInterrupted(
+            [&] { return ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK); });
         if (fd == -1) return Result(errno);
         const UniqueFd file(fd);
         return Retried([&] { return ::fsync(file.get()); });

@@ -31,9 +31,9 @@
 #include "ui/platform/push_button.h"
 #include "ui/platform/status_line.h"
 #include "ui/platform/stop_signals.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/window_dialogs.h"
 #include "ui/preview/loader.h"
-#include "ui/texts.h"
 
 namespace ui {
 namespace {
@@ -79,12 +79,14 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     createControls();
     resize(800, 553);
     setUpTabOrder();
-    jobs_ = std::make_unique<JobRunner>(env_.fs, *StatusBar1, [this](std::string_view text) { showMessage(text); });
+    jobs_ = std::make_unique<JobRunner>(
+        env_.fs, [line = controls_.StatusBar1] { return std::make_unique<StatusProgress>(*line); },
+        [this](std::string_view text) { showMessage(text); });
     readClock_ = new QTimer(this);
     connect(readClock_, &QTimer::timeout, this, &TFormTFHRNFMENU::showReadTime);
     previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
     inputGate_ = new InputGate(*this, [this] { escape(); });
-    inputGate_->letThrough(control<PushButton>("ButtonEXIT"));
+    inputGate_->letThrough(*controls_.ButtonEXIT);
     connectHandlers();
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &TFormTFHRNFMENU::keepFocusInNote);
     if (env_.endOnSignals)
@@ -97,15 +99,15 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     // on it; the first directory change tells of such a directory.
     // The window shows with the folder read, unless the volume is slow to
     // answer: it then shows at once, and the read goes on as any other.
-    DirectoryListBox1->showFolder();
-    DirectoryListBox1->setFocus();
+    controls_.DirectoryListBox1->showFolder();
+    controls_.DirectoryListBox1->setFocus();
     startJob<FolderRead>(
         JobKind::Read,
         [directory = env_.startDirectory](core::Services services) {
             return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
         },
         [this](FolderRead read) { startFolderRead(std::move(read)); });
-    jobs_->waitFor(*job_, kStartRead);
+    jobs_->waitFor(job_->id, kStartRead);
 }
 
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
@@ -117,57 +119,57 @@ TFormTFHRNFMENU::~TFormTFHRNFMENU() {
 
 bool TFormTFHRNFMENU::settled() const { return jobs_->settled(); }
 
+bool TFormTFHRNFMENU::previewPending() const { return previews_->pending(); }
+
 template <class Sender, class Signal>
-void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringBatch duringBatch) {
+void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringJob duringJob) {
     connect(sender, signal, this,
-            [this, handler, duringBatch] { handle([this, handler] { (this->*handler)(); }, duringBatch); });
+            [this, handler, duringJob] { handle([this, handler] { (this->*handler)(); }, duringJob); });
 }
 
 void TFormTFHRNFMENU::connectHandlers() {
-    const auto button = [this](const char* name) { return &control<PushButton>(name); };
-    const auto field = [this](const char* name) { return &control<EntryField>(name); };
-    wire(button("ButtonEXIT"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringBatch::Runs);
-    wire(&control<ClickableLabel>("Label15"), &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
-    wire(&control<ImageBox>("Image1"), &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
-    wire(button("ButtonCLOSEHELP"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
+    const FormControls& c = controls_;
+    wire(c.ButtonEXIT, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonEXITClick, DuringJob::Runs);
+    wire(c.Label15, &ClickableLabel::clicked, &TFormTFHRNFMENU::Label15Click);
+    wire(c.Image1, &ImageBox::clicked, &TFormTFHRNFMENU::Image1Click);
+    wire(c.ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
 
-    wire(DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
-    connect(DriveComboBox1, &DriveChooser::opening, this, &TFormTFHRNFMENU::rediscoverVolumes);
-    connect(DirectoryListBox1, &DirectoryList::changed, this,
+    wire(c.DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
+    connect(c.DriveComboBox1, &DriveChooser::opening, this, &TFormTFHRNFMENU::rediscoverVolumes);
+    connect(c.DirectoryListBox1, &DirectoryList::changed, this,
             [this](const std::string& directory) { handle([&] { DirectoryListBox1Change(directory); }); });
-    wire(button("ButtonFILEHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
-    wire(field("MaskEdit1"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
-    wire(button("ButtonSTARTRENAME"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
-    wire(button("ButtonCANCELHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELHEADERClick);
+    wire(c.ButtonFILEHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
+    wire(c.MaskEdit1, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit1Exit);
+    wire(c.ButtonSTARTRENAME, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTRENAMEClick);
+    wire(c.ButtonCANCELHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELHEADERClick);
 
-    wire(button("ButtonAMENDHEADER"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonAMENDHEADERClick);
-    wire(field("MaskEdit3"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit3Exit);
-    wire(field("MaskEdit4"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit4Exit);
-    wire(button("ButtonSTARTAMENDHEAD"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick);
-    wire(button("ButtonCANCELAMENDHEAD"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick);
+    wire(c.ButtonAMENDHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonAMENDHEADERClick);
+    wire(c.MaskEdit3, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit3Exit);
+    wire(c.MaskEdit4, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit4Exit);
+    wire(c.ButtonSTARTAMENDHEAD, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick);
+    wire(c.ButtonCANCELAMENDHEAD, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick);
 
-    wire(FileListBox1, &FileList::selectionClicked, &TFormTFHRNFMENU::FileListBox1Click);
-    wire(field("MaskEdit2"), &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
-    wire(button("ButtonCONFIRMCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
-    wire(button("ButtonCANCELCHANGE"), &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
+    wire(c.FileListBox1, &FileList::selectionClicked, &TFormTFHRNFMENU::FileListBox1Click);
+    wire(c.MaskEdit2, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
+    wire(c.ButtonCONFIRMCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
+    wire(c.ButtonCANCELCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
     connect(previews_.get(), &preview::Loader::standIn, this,
-            [this](const std::string& path, const QImage& picture) { handle([&] { ShowStandIn(path, picture); }); });
+            [this](const std::string&, const QImage& picture) { handle([&] { ShowStandIn(picture); }); });
     connect(previews_.get(), &preview::Loader::loaded, this,
-            [this](const std::string& path, const preview::Picture& outcome) {
-                previewPending_ = false;
-                handle([&] { ShowPreview(path, outcome); });
+            [this](const std::string&, const preview::Picture& outcome) {
+                handle([&] { ShowPreview(outcome); });
                 emit previewEnded();
             });
 
     // All four entry fields share one key handler.
-    for (const char* name : {"MaskEdit1", "MaskEdit2", "MaskEdit3", "MaskEdit4"})
-        field(name)->setKeyPressHandler(
+    for (EntryField* field : {c.MaskEdit1, c.MaskEdit2, c.MaskEdit3, c.MaskEdit4})
+        field->setKeyPressHandler(
             [this](EntryField& sender, QKeyEvent& key) { return MaskEdit1KeyPress(sender, key); });
 
     // The keyboard's way to the note, and out of whatever is open on top.
     wire(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, &TFormTFHRNFMENU::Label15Click);
     wire(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, &TFormTFHRNFMENU::escape,
-         DuringBatch::Runs);
+         DuringJob::Runs);
 }
 
 // Esc stops a directory read at once and a batch after the file in hand;
@@ -175,26 +177,26 @@ void TFormTFHRNFMENU::connectHandlers() {
 // amend panel, the change panel or the header panel.
 void TFormTFHRNFMENU::escape() {
     if (jobRunning()) return stopJob();
-    if (GroupBox4->isVisible()) {
-        control<PushButton>("ButtonCLOSEHELP").click();  // the note leaves the working view as it was, its fields too
+    if (controls_.GroupBox4->isVisible()) {
+        controls_.ButtonCLOSEHELP->click();  // the note leaves the working view as it was, its fields too
         return;
     }
-    for (const char* name : {"ButtonCANCELAMENDHEAD", "ButtonCANCELCHANGE", "ButtonCANCELHEADER"}) {
-        PushButton& button = control<PushButton>(name);
-        if (!button.isVisible()) continue;
+    const FormControls& c = controls_;
+    for (PushButton* button : {c.ButtonCANCELAMENDHEAD, c.ButtonCANCELCHANGE, c.ButtonCANCELHEADER}) {
+        if (!button->isVisible()) continue;
         // As a click does, the button takes the focus first, so that the
         // field being left is committed before its panel closes.
-        button.setFocus(Qt::ShortcutFocusReason);
-        button.click();
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
         // The change panel came from the file list: the keyboard goes back
         // there, to choose the next file.
-        if (button.objectName() == "ButtonCANCELCHANGE") FileListBox1->setFocus(Qt::OtherFocusReason);
+        if (button == c.ButtonCANCELCHANGE) c.FileListBox1->setFocus(Qt::OtherFocusReason);
         return;
     }
 }
 
-void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringBatch duringBatch) {
-    if (jobRunning() && duringBatch == DuringBatch::Dropped) return;
+void TFormTFHRNFMENU::handle(const std::function<void()>& handler, DuringJob duringJob) {
+    if (jobRunning() && duringJob == DuringJob::Dropped) return;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -219,7 +221,7 @@ void TFormTFHRNFMENU::showErrorReport(const QString& message) {
     env_.dialogs.showErrorReport(*this, ErrorReportText(message));
 }
 
-void TFormTFHRNFMENU::setStatus(const QString& text) { StatusBar1->setStatus(text); }
+void TFormTFHRNFMENU::setStatus(const QString& text) { controls_.StatusBar1->setStatus(text); }
 
 void TFormTFHRNFMENU::setStatus(std::string_view text) { setStatus(texts::Status(text)); }
 
@@ -232,7 +234,7 @@ void TFormTFHRNFMENU::showEvent(QShowEvent* event) {
 
 void TFormTFHRNFMENU::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Panel1->setGeometry(rect());  // the panel fills the window
+    controls_.Panel1->setGeometry(rect());  // the panel fills the window
 }
 
 // The window gets the screen's size where the platform leaves its size to
@@ -247,17 +249,15 @@ void TFormTFHRNFMENU::FormActivate() {
 // client area must hold them.
 int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
     layout::ApplyLayout(*this, scale);
-    return std::max(StatusBar1->geometry().bottom(), GroupBox4->geometry().bottom()) + 1;
+    return std::max(controls_.StatusBar1->geometry().bottom(), controls_.GroupBox4->geometry().bottom()) + 1;
 }
 
 // ---- Jobs ------------------------------------------------------------------
 
-void TFormTFHRNFMENU::jobStarted(JobKind kind) {
+void TFormTFHRNFMENU::jobStarted(JobRunner::Id job, JobKind kind) {
     inputGate_->close();
-    jobKind_ = kind;
-    if (kind != JobKind::Read) return;
-    readStart_ = std::chrono::steady_clock::now();
-    readClock_->start(kQuietRead);
+    job_ = WaitedJob{job, kind, std::chrono::steady_clock::now()};
+    if (kind == JobKind::Read) readClock_->start(kQuietRead);
 }
 
 void TFormTFHRNFMENU::jobDone() {
@@ -267,13 +267,13 @@ void TFormTFHRNFMENU::jobDone() {
 }
 
 void TFormTFHRNFMENU::stopJob() {
-    if (jobKind_ == JobKind::Rename) return jobs_->stop(*job_);
+    if (job_->kind == JobKind::Rename) return jobs_->stop(job_->id);
     // A read changes nothing until its end: dropped, it leaves the folder
     // as it was, however long the volume takes to answer.
-    jobs_->drop(*job_);
+    jobs_->drop(job_->id);
     jobDone();
     handle([this] {
-        DriveComboBox1->showFolder();
+        controls_.DriveComboBox1->showFolder();
         offerBatchesOnlyIfListed();  // the start directory, never read
         setStatus(texts::kReadStopped);
     });
@@ -291,23 +291,10 @@ void TFormTFHRNFMENU::openFolder(const std::string& directory, Opening opening) 
 }
 
 void TFormTFHRNFMENU::showReadTime() {
+    if (!job_) return;
     readClock_->setInterval(std::chrono::seconds(1));
     setStatus(texts::Reading(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - readStart_)));
-}
-
-void TFormTFHRNFMENU::startRename(RenameOperation operation,
-                                  void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
-    startJob<FolderRenamed>(
-        JobKind::Rename,
-        [listing = folder_.listing(), operation = std::move(operation)](core::Services services) mutable {
-            return RenameInFolder(services, std::move(listing), operation);
-        },
-        [this, renamed](FolderRenamed done) {
-            const core::RenameReport report = done.report;
-            folder_.apply(std::move(done));
-            (this->*renamed)(report);
-        });
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - job_->start)));
 }
 
 // The drive chooser shows the volumes it knows at once, and those found
@@ -322,7 +309,7 @@ void TFormTFHRNFMENU::rediscoverVolumes() {
 void TFormTFHRNFMENU::volumesFound(std::vector<Volume> volumes) {
     rediscovering_ = false;
     folder_.replaceVolumes(std::move(volumes));
-    DriveComboBox1->showVolumes();
+    controls_.DriveComboBox1->showVolumes();
 }
 
 void TFormTFHRNFMENU::quit() {
@@ -342,11 +329,11 @@ void TFormTFHRNFMENU::closeEvent(QCloseEvent* event) {
 void TFormTFHRNFMENU::ButtonEXITClick() {
     if (!jobRunning()) return quit();
     ending_ = true;
-    if (jobKind_ == JobKind::Read) {
+    if (job_->kind == JobKind::Read) {
         stopJob();
         return quit();
     }
-    jobs_->stop(*job_);
+    jobs_->stop(job_->id);
     QTimer::singleShot(kEndGrace, this, &TFormTFHRNFMENU::quit);
 }
 
@@ -359,21 +346,21 @@ void TFormTFHRNFMENU::Image1Click() { showNotePanel(); }
 // not left, and takes up where it stopped at CLOSE.
 void TFormTFHRNFMENU::showNotePanel() {
     // The rules picture is drawn when first needed, not at start-up.
-    auto& rules = control<ImageBox>("Image2");
+    ImageBox& rules = *controls_.Image2;
     if (rules.image().isNull()) rules.setImage(FileNameRulesPicture());
     if (noteHoldsFocus_) return;
     focusBeforeNote_ = focusWidget();
     noteHoldsFocus_ = true;
-    GroupBox4->show();
-    control<QPlainTextEdit>("Memo1").setFocus(Qt::PopupFocusReason);
+    controls_.GroupBox4->show();
+    controls_.Memo1->setFocus(Qt::PopupFocusReason);
 }
 
 // A control under the note that takes the focus meanwhile (a picture that
 // came in asks for the new name) gets it at CLOSE instead.
 void TFormTFHRNFMENU::keepFocusInNote(QWidget* old, QWidget* now) {
-    if (!noteHoldsFocus_ || now == nullptr || now->window() != this || GroupBox4->isAncestorOf(now)) return;
+    if (!noteHoldsFocus_ || now == nullptr || now->window() != this || controls_.GroupBox4->isAncestorOf(now)) return;
     focusBeforeNote_ = now;
-    QWidget* inNote = old != nullptr && GroupBox4->isAncestorOf(old) ? old : &control<QPlainTextEdit>("Memo1");
+    QWidget* inNote = old != nullptr && controls_.GroupBox4->isAncestorOf(old) ? old : controls_.Memo1;
     inNote->setFocus(Qt::PopupFocusReason);
 }
 
@@ -381,7 +368,7 @@ void TFormTFHRNFMENU::keepFocusInNote(QWidget* old, QWidget* now) {
 bool TFormTFHRNFMENU::focusNextPrevChild(bool next) {
     if (!noteHoldsFocus_) return QWidget::focusNextPrevChild(next);
     if (QWidget* from = focusWidget(); from != nullptr)
-        if (QWidget* to = TabStopAfter(*from, *GroupBox4, next))
+        if (QWidget* to = TabStopAfter(*from, *controls_.GroupBox4, next))
             to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
@@ -392,7 +379,7 @@ void TFormTFHRNFMENU::ButtonCLOSEHELPClick() {
     noteHoldsFocus_ = false;
     if (QWidget* back = std::exchange(focusBeforeNote_, nullptr); back != nullptr && back->isVisible())
         back->setFocus(Qt::PopupFocusReason);
-    GroupBox4->hide();
+    controls_.GroupBox4->hide();
 }
 
 }  // namespace ui

@@ -20,8 +20,8 @@
 #include "core/file_system.h"
 #include "core/message_dialog.h"
 #include "core/shared_state.h"
-#include "ui/folder.h"
 #include "ui/job_runner.h"
+#include "ui/platform/folder.h"
 #include "ui/platform/input_gate.h"
 #include "ui/platform/volumes.h"
 #include "ui/platform/window_placement.h"
@@ -29,6 +29,7 @@
 
 class QFrame;
 class QKeyEvent;
+class QPlainTextEdit;
 class QTimer;
 
 namespace geometry {
@@ -43,6 +44,7 @@ namespace ui {
 
 class AmendPanel;
 class ChangePanel;
+class ClickableLabel;
 class DirectoryList;
 class DriveChooser;
 class EntryField;
@@ -50,8 +52,48 @@ class FileList;
 class GroupBox;
 class HeaderPanel;
 class ImageBox;
+class PushButton;
+class ReadOnlyField;
 class StatusLine;
 class WindowDialogs;
+
+// The controls the window's handlers and panels work with, each of its own
+// kind, taken once from the controls the table built: a name or kind that
+// does not match the table stops the window's construction.
+struct FormControls {
+    QFrame* Panel1;
+    ImageBox* Image1;
+    ImageBox* Image2;
+    ImageBox* Image3;
+    ClickableLabel* Label15;
+    PushButton* ButtonEXIT;
+    DriveChooser* DriveComboBox1;
+    DirectoryList* DirectoryListBox1;
+    FileList* FileListBox1;
+    ReadOnlyField* Edit1;
+    ReadOnlyField* Edit2;
+    PushButton* ButtonFILEHEADER;
+    PushButton* ButtonCANCELHEADER;
+    EntryField* MaskEdit1;
+    PushButton* ButtonSTARTRENAME;
+    GroupBox* GroupBox2;
+    ReadOnlyField* Edit3;
+    EntryField* MaskEdit2;
+    PushButton* ButtonCONFIRMCHANGE;
+    PushButton* ButtonCANCELCHANGE;
+    PushButton* ButtonAMENDHEADER;
+    GroupBox* GroupBox3;
+    ReadOnlyField* Edit4;
+    ReadOnlyField* Edit5;
+    EntryField* MaskEdit3;
+    EntryField* MaskEdit4;
+    PushButton* ButtonSTARTAMENDHEAD;
+    PushButton* ButtonCANCELAMENDHEAD;
+    GroupBox* GroupBox4;
+    QPlainTextEdit* Memo1;
+    PushButton* ButtonCLOSEHELP;
+    StatusLine* StatusBar1;
+};
 
 // What the window works with, from outside: the real system in the program,
 // stand-ins in tests.
@@ -90,7 +132,7 @@ public:
     // waits for: the program then ends without waiting for any volume.
     bool settled() const;
     // Whether the preview a click asked for is still being loaded.
-    bool previewPending() const { return previewPending_; }
+    bool previewPending() const;
 
     // Activation, the note panel and the end.
     void FormActivate();
@@ -135,7 +177,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    enum class DuringBatch { Dropped, Runs };
+    // What becomes of a handler while a job (a directory read, a batch, a
+    // single rename) runs: dropped, or run all the same (END, Esc).
+    enum class DuringJob { Dropped, Runs };
     // A job's kind tells how Esc and END stop it: a read is dropped at once
     // (the folder stays as it was); a rename finishes the file in hand and
     // hands its outcome back.
@@ -158,22 +202,19 @@ private:
     QWidget* createControl(const geometry::ControlRow& entry, QWidget* parent);
     QWidget* newControl(const geometry::ControlRow& entry, QWidget* parent);
     void nameForScreenReaders(const geometry::ControlRow& entry, const std::map<std::string_view, QWidget*>& built);
-    void takeControls();
+    void takeControls(const std::map<std::string_view, QWidget*>& built);
     void finishControls();
     void createPanels();
-    // The control of that name, of its kind.
-    template <class Control>
-    Control& control(const char* name) const;
     void setUpTabOrder();
     void connectHandlers();
     template <class Sender, class Signal>
     void wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(),
-              DuringBatch duringBatch = DuringBatch::Dropped);
+              DuringJob duringJob = DuringJob::Dropped);
 
     // Runs a handler; an exception it lets out ends it and is reported here,
     // so that none reaches the event loop. While a job runs, only the
     // handlers that stop it run.
-    void handle(const std::function<void()>& handler, DuringBatch duringBatch = DuringBatch::Dropped);
+    void handle(const std::function<void()>& handler, DuringJob duringJob = DuringJob::Dropped);
     // Runs `work` off the window's thread, the window taking no input but a
     // stop meanwhile (a read shows its progress once it lasts); `done` then
     // takes its value.
@@ -181,16 +222,18 @@ private:
     void startJob(JobKind kind, std::function<Value(core::Services)> work, std::function<void(Value)> done);
     // The window waits for the job just given: input closed, a read's clock
     // started.
-    void jobStarted(JobKind kind);
+    void jobStarted(JobRunner::Id job, JobKind kind);
     // The job the window waited for has ended, or was dropped.
     void jobDone();
     // Reads `directory` as a job; the folder then applies the read.
     void openFolder(const std::string& directory, Opening opening);
     void startFolderRead(FolderRead read);
     void folderRead(FolderRead read, const std::string& directory, Opening opening);
-    // Renames files of the folder as a job; the folder then takes the names
-    // re-read and `renamed` tells the user.
-    void startRename(RenameOperation operation, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
+    // Renames files of the folder as a job: `rename` calls the core on a
+    // copy of the folder's listing, which the core re-reads; the folder then
+    // takes the names re-read and `renamed` tells the user.
+    template <class Rename>
+    void startRename(Rename rename, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
     void headerRenamed(const core::RenameReport& report);
     void wordReplaced(const core::RenameReport& report);
     void fileRenamed(const core::RenameReport& report);
@@ -213,8 +256,8 @@ private:
     void reportUnreadableDirectory(std::string_view directory, core::Result failure);
     void checkReread(const core::RenameReport& report);
     void askForNewName();
-    void ShowStandIn(const std::string& fullPath, QImage picture);
-    void ShowPreview(const std::string& fullPath, const preview::Picture& outcome);
+    void ShowStandIn(QImage picture);
+    void ShowPreview(const preview::Picture& outcome);
     void showPicture(QImage picture);
     void hidePreview();
     void cancelPreview();
@@ -229,14 +272,16 @@ private:
     Folder folder_;
     Messages messages_{*this};
     std::unique_ptr<JobRunner> jobs_;
-    // The job the window waits for, and its kind.
-    std::optional<JobRunner::Id> job_;
-    JobKind jobKind_ = JobKind::Read;
-    std::chrono::steady_clock::time_point readStart_;
+    // The job the window waits for: which, its kind, and since when.
+    struct WaitedJob {
+        JobRunner::Id id;
+        JobKind kind;
+        std::chrono::steady_clock::time_point start;
+    };
+    std::optional<WaitedJob> job_;
     QTimer* readClock_ = nullptr;  // the progress of a long read
     bool rediscovering_ = false;
     std::unique_ptr<preview::Loader> previews_;
-    bool previewPending_ = false;
     InputGate* inputGate_ = nullptr;
     bool ending_ = false;  // END came while a job ran
     bool quitAsked_ = false;
@@ -252,34 +297,34 @@ private:
     AmendPanel* amend_ = nullptr;
     ChangePanel* change_ = nullptr;
 
-    // The controls the window's own handlers work with; the panels keep
-    // theirs.
-    QFrame* Panel1 = nullptr;
-    ImageBox* Image3 = nullptr;
-    DirectoryList* DirectoryListBox1 = nullptr;
-    DriveChooser* DriveComboBox1 = nullptr;
-    FileList* FileListBox1 = nullptr;
-    GroupBox* GroupBox4 = nullptr;
-    StatusLine* StatusBar1 = nullptr;
+    FormControls controls_{};
 };
+
+template <class Rename>
+void TFormTFHRNFMENU::startRename(Rename rename, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
+    startJob<FolderRenamed>(
+        JobKind::Rename,
+        [listing = folder_.listing(), rename = std::move(rename)](core::Services services) mutable {
+            const core::RenameReport report = rename(services, listing);
+            return RenamedFolder(report, std::move(listing));
+        },
+        [this, renamed](FolderRenamed done) {
+            const core::RenameReport report = done.report;
+            folder_.apply(std::move(done));
+            (this->*renamed)(report);
+        });
+}
 
 template <class Value>
 void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)> work,
                                std::function<void(Value)> done) {
-    job_ = jobs_->run<Value>(std::move(work), [this, done = std::move(done)](Value value) {
+    const JobRunner::Id job = jobs_->run<Value>(std::move(work), [this, done = std::move(done)](Value value) {
         jobDone();
         handle([&] { done(std::move(value)); });
         emit jobEnded();
         if (ending_) quit();
     });
-    jobStarted(kind);
-}
-
-template <class Control>
-Control& TFormTFHRNFMENU::control(const char* name) const {
-    auto* found = findChild<Control*>(QString::fromLatin1(name));
-    if (found == nullptr) throw std::logic_error(std::string("the window has no control ") + name);
-    return *found;
+    jobStarted(job, kind);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "geometry/controls.h"
 #include "ui/form.h"
@@ -98,7 +99,7 @@ void SetListColours(QWidget* list) {
 // later one covers an earlier one where they overlap (the change panel covers
 // the header panel, the amend panel both, the note panel everything).
 void TFormTFHRNFMENU::createControls() {
-    Panel1 = new QFrame(this);
+    auto* Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(0, 0, 800, 553);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -109,7 +110,7 @@ void TFormTFHRNFMENU::createControls() {
     std::map<std::string_view, QWidget*> built{{"Panel1", Panel1}};
     for (const ControlRow& entry : Controls()) built[entry.name] = createControl(entry, built.at(entry.parent));
     for (const ControlRow& entry : Controls()) nameForScreenReaders(entry, built);
-    takeControls();
+    takeControls(built);
     finishControls();
     createPanels();
 }
@@ -177,47 +178,78 @@ void TFormTFHRNFMENU::nameForScreenReaders(const ControlRow& entry, const std::m
     }
 }
 
-void TFormTFHRNFMENU::takeControls() {
-    Image3 = &control<ImageBox>("Image3");
-    DirectoryListBox1 = &control<DirectoryList>("DirectoryListBox1");
-    DriveComboBox1 = &control<DriveChooser>("DriveComboBox1");
-    FileListBox1 = &control<FileList>("FileListBox1");
-    GroupBox4 = &control<GroupBox>("GroupBox4");
-    StatusBar1 = &control<StatusLine>("StatusBar1");
+void TFormTFHRNFMENU::takeControls(const std::map<std::string_view, QWidget*>& built) {
+    const auto take = [&]<class Control>(std::string_view name, Control*& to) {
+        to = dynamic_cast<Control*>(built.at(name));
+        if (to == nullptr) throw std::logic_error("the control " + std::string(name) + " is of another kind");
+    };
+    FormControls& c = controls_;
+    take("Panel1", c.Panel1);
+    take("Image1", c.Image1);
+    take("Image2", c.Image2);
+    take("Image3", c.Image3);
+    take("Label15", c.Label15);
+    take("ButtonEXIT", c.ButtonEXIT);
+    take("DriveComboBox1", c.DriveComboBox1);
+    take("DirectoryListBox1", c.DirectoryListBox1);
+    take("FileListBox1", c.FileListBox1);
+    take("Edit1", c.Edit1);
+    take("Edit2", c.Edit2);
+    take("ButtonFILEHEADER", c.ButtonFILEHEADER);
+    take("ButtonCANCELHEADER", c.ButtonCANCELHEADER);
+    take("MaskEdit1", c.MaskEdit1);
+    take("ButtonSTARTRENAME", c.ButtonSTARTRENAME);
+    take("GroupBox2", c.GroupBox2);
+    take("Edit3", c.Edit3);
+    take("MaskEdit2", c.MaskEdit2);
+    take("ButtonCONFIRMCHANGE", c.ButtonCONFIRMCHANGE);
+    take("ButtonCANCELCHANGE", c.ButtonCANCELCHANGE);
+    take("ButtonAMENDHEADER", c.ButtonAMENDHEADER);
+    take("GroupBox3", c.GroupBox3);
+    take("Edit4", c.Edit4);
+    take("Edit5", c.Edit5);
+    take("MaskEdit3", c.MaskEdit3);
+    take("MaskEdit4", c.MaskEdit4);
+    take("ButtonSTARTAMENDHEAD", c.ButtonSTARTAMENDHEAD);
+    take("ButtonCANCELAMENDHEAD", c.ButtonCANCELAMENDHEAD);
+    take("GroupBox4", c.GroupBox4);
+    take("Memo1", c.Memo1);
+    take("ButtonCLOSEHELP", c.ButtonCLOSEHELP);
+    take("StatusBar1", c.StatusBar1);
 }
 
 // The three working panels, each with the controls of its steps.
 void TFormTFHRNFMENU::createPanels() {
-    header_ = new HeaderPanel({.fileHeader = control<PushButton>("ButtonFILEHEADER"),
-                               .cancel = control<PushButton>("ButtonCANCELHEADER"),
-                               .field = control<EntryField>("MaskEdit1"),
-                               .startRename = control<PushButton>("ButtonSTARTRENAME")},
+    const FormControls& c = controls_;
+    header_ = new HeaderPanel({.fileHeader = *c.ButtonFILEHEADER,
+                               .cancel = *c.ButtonCANCELHEADER,
+                               .field = *c.MaskEdit1,
+                               .startRename = *c.ButtonSTARTRENAME},
                               shared_, this);
-    amend_ = new AmendPanel({.amendHeader = control<PushButton>("ButtonAMENDHEADER"),
-                             .panel = control<GroupBox>("GroupBox3"),
-                             .directory = control<ReadOnlyField>("Edit4"),
-                             .count = control<ReadOnlyField>("Edit5"),
-                             .findField = control<EntryField>("MaskEdit3"),
-                             .replaceField = control<EntryField>("MaskEdit4"),
-                             .startRename = control<PushButton>("ButtonSTARTAMENDHEAD")},
+    amend_ = new AmendPanel({.amendHeader = *c.ButtonAMENDHEADER,
+                             .panel = *c.GroupBox3,
+                             .directory = *c.Edit4,
+                             .count = *c.Edit5,
+                             .findField = *c.MaskEdit3,
+                             .replaceField = *c.MaskEdit4,
+                             .startRename = *c.ButtonSTARTAMENDHEAD},
                             shared_, this);
-    change_ = new ChangePanel({.panel = control<GroupBox>("GroupBox2"),
-                               .path = control<ReadOnlyField>("Edit3"),
-                               .nameField = control<EntryField>("MaskEdit2"),
-                               .confirm = control<PushButton>("ButtonCONFIRMCHANGE")},
-                              shared_, this);
+    change_ = new ChangePanel(
+        {.panel = *c.GroupBox2, .path = *c.Edit3, .nameField = *c.MaskEdit2, .confirm = *c.ButtonCONFIRMCHANGE},
+        shared_, this);
 }
 
 // What the table does not say: pictures, the note, colours, one cursor.
 void TFormTFHRNFMENU::finishControls() {
-    control<ImageBox>("Image1").setImage(LogoPicture());
-    SetListColours(DirectoryListBox1);
-    SetListColours(FileListBox1);
-    for (QWidget* control : {static_cast<QWidget*>(DirectoryListBox1), static_cast<QWidget*>(FileListBox1),
-                             static_cast<QWidget*>(DriveComboBox1)})
+    const FormControls& c = controls_;
+    c.Image1->setImage(LogoPicture());
+    SetListColours(c.DirectoryListBox1);
+    SetListColours(c.FileListBox1);
+    for (QWidget* control : {static_cast<QWidget*>(c.DirectoryListBox1), static_cast<QWidget*>(c.FileListBox1),
+                             static_cast<QWidget*>(c.DriveComboBox1)})
         ShowFocusRing(*control);
-    control<PushButton>("ButtonCLOSEHELP").unsetCursor();
-    auto& note = control<QPlainTextEdit>("Memo1");
+    c.ButtonCLOSEHELP->unsetCursor();
+    auto& note = *c.Memo1;
     note.setPlainText(kNoteText);
     note.setTabChangesFocus(true);
     note.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the note wraps at the border

@@ -17,8 +17,8 @@
 #include "ui/platform/file_list.h"
 #include "ui/platform/image_box.h"
 #include "ui/platform/status_line.h"
+#include "ui/platform/texts.h"
 #include "ui/preview/loader.h"
-#include "ui/texts.h"
 
 namespace ui {
 // The next control after `from`, forward or back, that Tab would go to
@@ -36,7 +36,7 @@ QWidget* TFormTFHRNFMENU::TabStopAfter(QWidget& from, const QWidget& within, boo
 // ---- Directory selection --------------------------------------------------
 
 void TFormTFHRNFMENU::DriveComboBox1Change() {
-    const int drive = DriveComboBox1->drive();
+    const int drive = controls_.DriveComboBox1->drive();
     if (drive < 0) return;
     const auto volume = static_cast<std::size_t>(drive);
     if (folder_.drive() == volume) return;  // the same volume again is no change
@@ -52,15 +52,15 @@ void TFormTFHRNFMENU::DirectoryListBox1Change(const std::string& directory) {
 
 void TFormTFHRNFMENU::startFolderRead(FolderRead read) {
     core::Ignore(folder_.apply(std::move(read)), "the first directory change tells of a start directory unread");
-    DirectoryListBox1->showFolder();
-    DriveComboBox1->showFolder();
+    controls_.DirectoryListBox1->showFolder();
+    controls_.DriveComboBox1->showFolder();
     offerBatchesOnlyIfListed();
 }
 
 void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, Opening opening) {
     const core::Result opened = folder_.apply(std::move(read));
-    DirectoryListBox1->showFolder();
-    DriveComboBox1->showFolder();
+    controls_.DirectoryListBox1->showFolder();
+    controls_.DriveComboBox1->showFolder();
     showFolderFields();
     if (opened.ok()) {
         applyGuard();
@@ -73,8 +73,8 @@ void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, 
 
 // The directory and count fields of the header panel.
 void TFormTFHRNFMENU::showFolderFields() {
-    control<ReadOnlyField>("Edit1").setBytes(folder_.directory());
-    control<ReadOnlyField>("Edit2").setText(QString::number(folder_.count()));
+    controls_.Edit1->setBytes(folder_.directory());
+    controls_.Edit2->setText(QString::number(folder_.count()));
 }
 
 // Renaming a whole directory of program files by group would break them.
@@ -207,7 +207,7 @@ void TFormTFHRNFMENU::ButtonCANCELAMENDHEADClick() {
 
 void TFormTFHRNFMENU::FileListBox1Click() {
     hidePreview();
-    if (!change_->choose(FileListBox1->fileName())) {
+    if (!change_->choose(controls_.FileListBox1->selectedPath())) {
         setStatus(texts::kNoFileChosen);
         return;
     }
@@ -216,7 +216,6 @@ void TFormTFHRNFMENU::FileListBox1Click() {
     const std::string& file = change_->rename().SelectedFile;
     if (preview::FormatOf(file)) {
         previews_->request(file);
-        previewPending_ = true;
         return;
     }
     askForNewName();
@@ -227,45 +226,40 @@ void TFormTFHRNFMENU::askForNewName() {
     change_->askForNewName();
 }
 
-// The photo's thumbnail stands in for the picture of the file at
-// `fullPath` while the picture is read, and the click goes on: shown only
-// while that file is still the one chosen in the open change panel.
-void TFormTFHRNFMENU::ShowStandIn(const std::string& fullPath, QImage picture) {
-    if (!change_->showing(fullPath)) return;
+// The photo's thumbnail stands in for the picture of the chosen file while
+// the picture is read, and the click goes on. The loader delivers only for
+// the file chosen last in the open change panel: every other way out of the
+// panel cancels the preview (cancelPreview).
+void TFormTFHRNFMENU::ShowStandIn(QImage picture) {
     showPicture(std::move(picture));
     askForNewName();
 }
 
-// The picture of the file at `fullPath` has been loaded. It is shown only
-// while that file is still the one chosen in the open change panel, in place
-// of its stand-in if one is shown; the click goes on here unless the stand-in
+// The picture of the chosen file has been loaded. It is shown in place of
+// its stand-in if one is shown; the click goes on here unless the stand-in
 // already took it on. A picture that cannot be shown takes its stand-in away
 // and ends the click here with the error report; the panel stays open with
 // the path shown.
-void TFormTFHRNFMENU::ShowPreview(const std::string& fullPath, const preview::Picture& outcome) {
-    if (!change_->showing(fullPath)) return;
-    const bool standingIn = !Image3->isHidden();
-    if (!outcome.ok()) Image3->hide();
+void TFormTFHRNFMENU::ShowPreview(const preview::Picture& outcome) {
+    const bool standingIn = !controls_.Image3->isHidden();
+    if (!outcome.ok()) controls_.Image3->hide();
     showPicture(preview::PictureOrRaise(outcome));
     if (!standingIn) askForNewName();
 }
 
 void TFormTFHRNFMENU::showPicture(QImage picture) {
-    Image3->resize(picture.size());  // already fitted to the preview box
-    Image3->setImage(std::move(picture));
-    Image3->show();
+    controls_.Image3->resize(picture.size());  // already fitted to the preview box
+    controls_.Image3->setImage(std::move(picture));
+    controls_.Image3->show();
 }
 
 void TFormTFHRNFMENU::hidePreview() {
-    Image3->hide();
+    controls_.Image3->hide();
     cancelPreview();
 }
 
 // A preview still being loaded is no longer wanted: it is never shown.
-void TFormTFHRNFMENU::cancelPreview() {
-    previews_->cancel();
-    previewPending_ = false;
-}
+void TFormTFHRNFMENU::cancelPreview() { previews_->cancel(); }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
     switch (change_->commitName(messages_)) {

@@ -1,34 +1,10 @@
 #include "ui/job_runner.h"
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 
-#include "ui/platform/status_line.h"
-
 namespace ui {
-namespace {
-
-// The jobs allocate on a thread of their own, and glibc gives such a thread
-// a heap of its own, whose freed pages it hands back to the kernel as soon
-// as they are a few megabytes: the next folder read of 100,000 names then
-// takes every page afresh (two thousand page faults, as long again as the
-// read itself on a virtual machine). The heap keeps them instead, up to the
-// limits glibc's own adaptive thresholds would grow to (large blocks taken
-// from the heap below 32 MB, freed pages kept below 64 MB).
-void KeepFreedPagesForTheNextRead() {
-#if defined(__GLIBC__)
-    static const bool kept = [] {
-        return ::mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && ::mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
-    }();
-    (void)kept;
-#endif
-}
-
-}  // namespace
-
 // Messages of a job are handed to the window's thread, and the job waits
 // until they are closed, or until it is left or the runner goes.
 class JobRunner::JobDialog final : public core::MessageDialog {
@@ -62,26 +38,25 @@ private:
     const Crew& crew_;
 };
 
-// A batch's progress reaches the status line while the window waits for it.
+// A batch's progress is reported while the window waits for it.
 class JobRunner::JobProgress final : public core::BatchProgress {
 public:
     JobProgress(const Reach& reach, Shared& shared, const Crew& crew)
-        : progress_(reach.status), shared_(shared), crew_(crew) {}
+        : progress_(reach.newProgress()), shared_(shared), crew_(crew) {}
 
     void advanced(std::size_t done, std::size_t total) override {
         const std::scoped_lock lock(shared_.mutex);
-        if (!crew_.left && !shared_.abandoned) progress_.advanced(done, total);
+        if (!crew_.left && !shared_.abandoned) progress_->advanced(done, total);
     }
 
 private:
-    StatusProgress progress_;
+    std::unique_ptr<core::BatchProgress> progress_;
     Shared& shared_;
     const Crew& crew_;
 };
 
-JobRunner::JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage)
-    : fs_(fs), status_(status), showMessage_(std::move(showMessage)) {
-    KeepFreedPagesForTheNextRead();
+JobRunner::JobRunner(core::FileSystem& fs, NewProgress newProgress, ShowMessage showMessage)
+    : fs_(fs), newProgress_(std::move(newProgress)), showMessage_(std::move(showMessage)) {
     hire();
 }
 
@@ -102,7 +77,7 @@ JobRunner::~JobRunner() {
 
 void JobRunner::hire() {
     crew_ = std::make_shared<Crew>();
-    thread_ = std::thread(&JobRunner::Work, Reach{this, fs_, status_}, shared_, crew_);
+    thread_ = std::thread(&JobRunner::Work, Reach{this, fs_, newProgress_}, shared_, crew_);
 }
 
 void JobRunner::launch(Id id, std::function<std::function<void()>(core::Services)> work) {

@@ -29,16 +29,17 @@
 
 namespace ui {
 
-class StatusLine;
-
 class JobRunner : public QObject {
     Q_OBJECT
 public:
     using Id = std::uint64_t;
     // Shows a message on the window's thread and returns once it is closed.
     using ShowMessage = std::function<void(std::string_view text)>;
+    // Makes the progress that one batch reports to, on the batch's thread;
+    // the runner passes its reports on while the window waits for the job.
+    using NewProgress = std::function<std::unique_ptr<core::BatchProgress>()>;
 
-    JobRunner(core::FileSystem& fs, StatusLine& status, ShowMessage showMessage);
+    JobRunner(core::FileSystem& fs, NewProgress newProgress, ShowMessage showMessage);
     // The jobs still running are asked to stop after the file in hand, the
     // messages they wait for are taken as closed, and the job in hand is
     // waited for; a dropped job still running is not.
@@ -46,7 +47,7 @@ public:
 
     // Runs `work` off the window's thread once the jobs before it have
     // ended; `done` gets its value on the window's thread, unless the job
-    // was dropped first. A batch's progress goes to the status line.
+    // was dropped first. A batch's progress goes to a progress of its own.
     template <class Value>
     Id run(std::function<Value(core::Services)> work, std::function<void(Value)> done);
     // Asks the job to stop after the file in hand; it still hands its value
@@ -93,7 +94,7 @@ private:
     struct Reach {
         JobRunner* runner;  // only while the thread is neither left nor abandoned
         core::FileSystem& fs;
-        StatusLine& status;
+        NewProgress newProgress;
     };
     class JobDialog;
     class JobProgress;
@@ -109,7 +110,7 @@ private:
     bool take(Id id) { return stops_.erase(id) > 0; }
 
     core::FileSystem& fs_;
-    StatusLine& status_;
+    NewProgress newProgress_;
     ShowMessage showMessage_;
     Id last_ = 0;
     std::map<Id, std::stop_source> stops_;  // the jobs whose value the window waits for

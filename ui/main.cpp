@@ -14,10 +14,12 @@
 #include "ui/platform/design_font.h"
 #include "ui/platform/desktop_session.h"
 #include "ui/platform/font_configuration.h"
+#include "ui/platform/heap_tuning.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/window_dialogs.h"
-#include "ui/texts.h"
 
 int main(int argc, char* argv[]) {
+    ui::KeepFreedPagesForTheNextRead();
     ui::ChooseQtPlatform();
     // The font configuration is read while the application connects to the display.
     std::future<void> fontConfiguration = ui::ReadFontConfigurationAhead();
@@ -39,12 +41,11 @@ int main(int argc, char* argv[]) {
     // read that Esc or END dropped), and a preview may still be read from a
     // card: the program waits for neither, and ends before the process's
     // own teardown could run under their feet. On Wayland the process ends
-    // here too, with the window still up: taking the window down races with
-    // Qt's Wayland event thread over the window's last frame callback (seen
-    // as an abort in wl_proxy_unref once in a few hundred ENDs), and the
-    // application's destructor waits for that thread, which may be blocked
-    // reading from the compositor for good. The compositor takes the window
-    // away when the connection closes.
+    // here too, with the window still up: taking the window down would race
+    // with Qt's Wayland event thread over the window's last frame callback,
+    // and the application's destructor waits for that thread, which may be
+    // blocked reading from the compositor for good. The compositor takes the
+    // window away when the connection closes.
     if (!window->settled() || window->previewPending() ||
         QApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);

@@ -48,6 +48,7 @@
 #include "ui/form.h"
 #include "ui/platform/directory_list.h"
 #include "ui/platform/file_list.h"
+#include "ui/platform/heap_tuning.h"
 #include "ui/platform/window_dialogs.h"
 
 namespace {
@@ -199,6 +200,7 @@ void BenchStartUp(const std::string& logs) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    ui::KeepFreedPagesForTheNextRead();  // as the program sets its heap up
     // The window needs no screen to be measured.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string files = bench::BenchDirectory("bench-window");

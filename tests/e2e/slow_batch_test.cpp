@@ -28,7 +28,7 @@
 #include "testing/e2e_support/window_manager_messages.h"
 #include "testing/slow_volume/slow_volume.h"
 #include "tests/e2e/pictures_fixture.h"
-#include "ui/texts.h"
+#include "ui/platform/texts.h"
 
 namespace e2e {
 namespace {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "tests/e2e/slow_volume_fixture.h"
-#include "ui/texts.h"
+#include "ui/platform/texts.h"
 
 namespace e2e {
 namespace {

@@ -23,8 +23,8 @@
 #include "testing/e2e_support/screen_text.h"
 #include "testing/jpeg_edits.h"
 #include "tests/e2e/slow_volume_fixture.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/volumes.h"
-#include "ui/texts.h"
 
 namespace e2e {
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 
 #include "core/file_system.h"
 #include "ui/platform/byte_text.h"
@@ -145,9 +146,17 @@ QWidget* FormTest::control(const char* name) const {
 
 bool FormTest::shown(const char* name) const { return control(name)->isVisible(); }
 
-const ui::HeaderPanel& FormTest::headerPanel() const { return *form_->findChild<ui::HeaderPanel*>(); }
-const ui::AmendPanel& FormTest::amendPanel() const { return *form_->findChild<ui::AmendPanel*>(); }
-const ui::ChangePanel& FormTest::changePanel() const { return *form_->findChild<ui::ChangePanel*>(); }
+// The panels are plain children of the window, of no Qt type of their own.
+template <class Panel>
+static const Panel& PanelOf(const QObject& form) {
+    for (const QObject* child : form.children())
+        if (const auto* panel = dynamic_cast<const Panel*>(child)) return *panel;
+    throw std::logic_error("the window has no such panel");
+}
+
+const ui::HeaderPanel& FormTest::headerPanel() const { return PanelOf<ui::HeaderPanel>(*form_); }
+const ui::AmendPanel& FormTest::amendPanel() const { return PanelOf<ui::AmendPanel>(*form_); }
+const ui::ChangePanel& FormTest::changePanel() const { return PanelOf<ui::ChangePanel>(*form_); }
 
 QString FormTest::status() const { return control<ui::StatusLine>("StatusBar1")->text(); }
 

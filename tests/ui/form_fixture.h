@@ -22,9 +22,9 @@
 #include "ui/panels/amend_panel.h"
 #include "ui/panels/change_panel.h"
 #include "ui/panels/header_panel.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/volumes.h"
 #include "ui/platform/window_dialogs.h"
-#include "ui/texts.h"
 
 // Readable texts in the tests' failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

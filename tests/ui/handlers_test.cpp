@@ -1444,7 +1444,7 @@ TEST_F(DuringABatch, ClicksAndKeysDoNothingThenOrAfterwards) {
     EXPECT_EQ(status(), texts::Status(texts::kHeaderDone));
     for (const char* name : {"GroupBox2", "GroupBox3", "GroupBox4"}) EXPECT_FALSE(shown(name)) << name;
     EXPECT_EQ(listedDirectory(), dir);
-    EXPECT_EQ(control<ui::FileList>("FileListBox1")->fileName(), "");
+    EXPECT_EQ(control<ui::FileList>("FileListBox1")->selectedPath(), "");
     // Afterwards the window answers again.
     clickFile("H_b.txt");
     EXPECT_TRUE(shown("GroupBox2"));

@@ -24,11 +24,16 @@
 #include "testing/scratch.h"
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 #include "ui/platform/status_line.h"
 
 namespace ui {
 namespace {
+
+// A batch's progress goes to the status line, as in the window.
+JobRunner::NewProgress ProgressIn(StatusLine& status) {
+    return [&status] { return std::make_unique<StatusProgress>(status); };
+}
 
 std::set<std::string> EntriesIn(const std::string& dir) {
     std::set<std::string> names;
@@ -70,7 +75,7 @@ TEST(JobRunner, TakenDownWhileABatchWaitsForAnAnswerStopsAfterTheFileInHand) {
     int messages = 0;
     bool done = false;
     {
-        JobRunner runner(fs, status, [&](std::string_view) { ++messages; });
+        JobRunner runner(fs, ProgressIn(status), [&](std::string_view) { ++messages; });
         HeldCalls held;
         runner.installEventFilter(&held);
         runner.run<core::RenameReport>(
@@ -111,7 +116,7 @@ TEST(JobRunner, AJobGivenAfterADroppedReadThatNeverReturnsRunsAndHandsItsValueBa
     };
 
     StatusLine status(nullptr);
-    JobRunner runner(fs, status, [](std::string_view) {});
+    JobRunner runner(fs, ProgressIn(status), [](std::string_view) {});
     // The volume answers at the latest when the test ends, whatever failed.
     const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> answers(&released, [](auto* volume) {
         try {

@@ -11,8 +11,8 @@
 #include "ui/platform/byte_text.h"
 #include "ui/platform/status_line.h"
 #include "ui/platform/stop_signals.h"
+#include "ui/platform/texts.h"
 #include "ui/platform/volumes.h"
-#include "ui/texts.h"
 
 namespace ui {
 namespace {

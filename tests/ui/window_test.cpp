@@ -682,7 +682,7 @@ TEST_F(FormTest, FileListShowsNamesThatAreNotUtf8Readably) {
               (std::vector<QString>{QString::fromUtf8("b\xC3\xA4r.jpg"), QString::fromUtf16(u"caf\uFFFD.jpg")}));
 
     clickFile("caf\xE9.jpg");
-    EXPECT_EQ(control<ui::FileList>("FileListBox1")->fileName(), volumeA() + "/pics/caf\xE9.jpg");
+    EXPECT_EQ(control<ui::FileList>("FileListBox1")->selectedPath(), volumeA() + "/pics/caf\xE9.jpg");
 }
 
 }  // namespace

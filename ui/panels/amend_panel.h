@@ -18,7 +18,6 @@ class PushButton;
 class ReadOnlyField;
 
 class AmendPanel : public QObject {
-    Q_OBJECT
 public:
     enum class State {
         Closed,     // the panel hidden, AMEND HEADER offered

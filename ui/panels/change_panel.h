@@ -19,7 +19,6 @@ class PushButton;
 class ReadOnlyField;
 
 class ChangePanel : public QObject {
-    Q_OBJECT
 public:
     enum class State {
         Closed,

@@ -15,7 +15,6 @@ class EntryField;
 class PushButton;
 
 class HeaderPanel : public QObject {
-    Q_OBJECT
 public:
     enum class State {
         Idle,      // FILE HEADER

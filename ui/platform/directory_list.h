@@ -7,7 +7,7 @@
 #include <QListWidget>
 #include <string>
 
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 
 namespace ui {
 

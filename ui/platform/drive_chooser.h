@@ -5,7 +5,7 @@
 #include <QComboBox>
 #include <vector>
 
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 
 namespace ui {
 

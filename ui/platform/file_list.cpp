@@ -61,7 +61,7 @@ FileList::FileList(QWidget* parent, Folder& folder) : QListView(parent), folder_
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-std::string FileList::fileName() const {
+std::string FileList::selectedPath() const {
     const QModelIndex current = selectedRow();
     if (!current.isValid()) return {};
     return folder_.fullPath(folder_.listing().Names[static_cast<std::size_t>(current.row())]);

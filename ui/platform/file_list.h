@@ -7,7 +7,7 @@
 #include <QListView>
 #include <string>
 
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 
 namespace ui {
 
@@ -35,7 +35,7 @@ public:
     FileList(QWidget* parent, Folder& folder);
 
     // The selected file's full path, or empty when nothing is selected.
-    std::string fileName() const;
+    std::string selectedPath() const;
 
 signals:
     // A click on an entry, or a key that selected another one (or the

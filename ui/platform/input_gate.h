@@ -20,7 +20,6 @@ public:
     void letThrough(QWidget& control) { open_.push_back(&control); }
     void close();
     void open();
-    bool closed() const { return closed_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,6 @@
 #include "ui/platform/status_line.h"
 
-#include "ui/texts.h"
+#include "ui/platform/texts.h"
 
 namespace ui {
 namespace {

@@ -61,6 +61,7 @@ Loader::~Loader() {
 
 void Loader::request(const std::string& path) {
     ++generation_;
+    pending_ = true;
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->next = Shared::Request{path, generation_};
@@ -71,6 +72,7 @@ void Loader::request(const std::string& path) {
 
 void Loader::cancel() {
     ++generation_;
+    pending_ = false;
     const std::lock_guard lock(shared_->mutex);
     shared_->next.reset();
     shared_->inHand.request_stop();
@@ -94,7 +96,9 @@ void Loader::Work(const std::shared_ptr<Shared>& shared) {
         };
         Picture outcome = shared->load(request.path, stop, standIn);
         shared->post([request, outcome = std::move(outcome)](Loader& loader) {
-            if (loader.current(request.generation)) emit loader.loaded(request.path, outcome);
+            if (!loader.current(request.generation)) return;
+            loader.pending_ = false;
+            emit loader.loaded(request.path, outcome);
         });
         lock.lock();
     }

@@ -59,6 +59,9 @@ public:
 
     // Drops every request: nothing more is delivered for any of them.
     void cancel();
+    // Whether the newest request, neither cancelled nor superseded, has not
+    // been answered by loaded() yet.
+    bool pending() const { return pending_; }
 
 signals:
     // The thumbnail that stands in for the picture of the newest request
@@ -77,6 +80,7 @@ private:
     bool current(std::uint64_t generation) const { return generation == generation_; }
 
     std::uint64_t generation_ = 0;  // of the newest request; read and written on the owner's thread only
+    bool pending_ = false;          // on the owner's thread too
     std::shared_ptr<Shared> shared_;
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/interrupted.h"
 #include "ui/preview/preview.h"
 
 namespace preview {
@@ -75,8 +76,8 @@ core::Outcome<std::size_t> PictureFile::readAt(char* into, std::size_t count, qi
     while (got < count) {
         if (stop.stop_requested()) return core::Result(kCancelled);
         const std::size_t step = std::min(count - got, kReadStep);
-        const ssize_t read = ::pread(fd_.get(), into + got, step, off_t(offset + qint64(got)));
-        if (read < 0 && errno == EINTR) continue;
+        const ssize_t read = core::RetriedWhileInterrupted(
+            [&] { return ::pread(fd_.get(), into + got, step, off_t(offset + qint64(got))); });
         if (read < 0) return core::Result(errno);
         if (read == 0) break;  // the file ended, or shrank since it was opened
         got += std::size_t(read);

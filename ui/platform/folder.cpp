@@ -1,4 +1,4 @@
-#include "ui/folder.h"
+#include "ui/platform/folder.h"
 
 namespace ui {
 
@@ -25,9 +25,7 @@ FolderRead ReadFolder(core::FileSystem& fs, const std::string& directory, const 
     return read;
 }
 
-FolderRenamed RenameInFolder(core::Services services, core::DirectoryListing listing,
-                             const RenameOperation& operation) {
-    core::RenameReport report = operation(services, listing);
+FolderRenamed RenamedFolder(const core::RenameReport& report, core::DirectoryListing listing) {
     const bool programFiles = core::HasProgramFiles(listing);
     return FolderRenamed{.report = report, .names = std::move(listing.Names), .programFiles = programFiles};
 }

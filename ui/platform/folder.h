@@ -2,12 +2,11 @@
 // The folder being worked on: the one owner of the directory, its open
 // listing, the guard's verdict on it and the volume it is on. The lists and
 // fields of the window show it and ask it; nothing else keeps a copy. The
-// work on the volume is done by jobs (ReadFolder, RenameInFolder) that take
+// work on the volume is done by jobs (ReadFolder, a rename) that take
 // values in and give one value back, which the folder then applies. Plain
 // C++, no toolkit.
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,10 +43,9 @@ struct FolderRenamed {
     bool programFiles = false;  // the guard's verdict on the names
 };
 
-// An operation that renames files of `listing` and re-reads it.
-using RenameOperation = std::function<core::RenameReport(core::Services, core::DirectoryListing& listing)>;
-// Runs `operation` on `listing`, a listing of the folder taken as a value.
-FolderRenamed RenameInFolder(core::Services services, core::DirectoryListing listing, const RenameOperation& operation);
+// What a rename of files of `listing`, a listing of the folder taken as a
+// value, gave once it has re-read the listing. Runs off the window's thread.
+FolderRenamed RenamedFolder(const core::RenameReport& report, core::DirectoryListing listing);
 
 class Folder {
 public:
@@ -75,14 +73,12 @@ public:
     bool listed() const { return listed_; }
     // The guard: whether renaming by group is refused here (program files).
     bool holdsProgramFiles() const { return programFiles_; }
-    // Whether a batch may run on it: listed, and no program files.
-    bool offersBatches() const { return listed_ && !programFiles_; }
 
     // A read of a directory (ReadFolder): all of it, or on failure the
     // folder's own directory read afresh. Returns why the directory asked
     // for could not be read.
     core::Result apply(FolderRead read);
-    // The names re-read at the end of a rename (RenameInFolder).
+    // The names re-read at the end of a rename (RenamedFolder).
     void apply(FolderRenamed renamed);
 
     // The volumes, and the one the folder is on.

@@ -1,4 +1,4 @@
-#include "ui/texts.h"
+#include "ui/platform/texts.h"
 
 #include <cstring>
 #include <string>
