@@ -148,7 +148,7 @@ TEST(JobRunner, AJobGivenAfterADroppedReadThatNeverReturnsRunsAndHandsItsValueBa
 TEST(JobRunner, AJobDroppedAfterItEndedNeverHandsItsValueBackAndAWaitedOneDoes) {
     test::Application();
     StatusLine status(nullptr);
-    JobRunner runner(core::SystemFileSystem(), status, [](std::string_view) {});
+    JobRunner runner(core::SystemFileSystem(), ProgressIn(status), [](std::string_view) {});
     const JobRunner::Id dropped = runner.run<int>([](core::Services) { return 1; },
                                                   [](int) { ADD_FAILURE() << "a dropped job handed its value back"; });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
