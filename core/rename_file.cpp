@@ -426,7 +426,7 @@ bool Renamer::flushesAsItGoes() { return IsKernelFat(ownVolumeType()) || IsKerne
 
 void Renamer::flushAsItGoes() {
     const auto now = std::chrono::steady_clock::now();
-    if (lastVolumeFlush_ && now - lastVolumeFlush_->first < lastVolumeFlush_->second) return;
+    if (lastFlushAsItGoes_ && now - lastFlushAsItGoes_->first < lastFlushAsItGoes_->second) return;
     // A volume that fails here fails the flush at the end too, which tells.
     // The kernel's exFAT writes the whole card on the flush of a directory,
     // the grown directory's size among it; its flush of the volume would
@@ -435,7 +435,7 @@ void Renamer::flushAsItGoes() {
     Ignore(IsKernelFat(ownVolumeType()) ? fs_.flushVolume(dir_) : fs_.flush(dir_),
            "the flush at the end tells a failure");
     const auto end = std::chrono::steady_clock::now();
-    lastVolumeFlush_.emplace(end, end - now);
+    lastFlushAsItGoes_.emplace(end, end - now);
 }
 
 Result Renamer::flushDirectory(int dir) {

@@ -203,7 +203,7 @@ private:
     // When the last flush as the renames go ended, and what it
     // took.
     std::optional<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::duration>>
-        lastVolumeFlush_;
+        lastFlushAsItGoes_;
     // Whether a file has moved since the last flush, and the directories
     // other than the Renamer's own that received one: each as a directory
     // and a path relative to it.
