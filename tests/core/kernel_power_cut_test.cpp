@@ -8,7 +8,7 @@
 // only.
 //
 // Each case boots a kernel of its own (the cut ends it); the medium is read
-// on the machine's side, without a kernel.
+// on the machine's side, without the tests' kernel.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
