@@ -138,6 +138,8 @@ inline bool IsSmbShare(unsigned long volumeType) {
 inline bool IsNetworkShare(unsigned long volumeType) { return IsSmbShare(volumeType) || volumeType == NFS_SUPER_MAGIC; }
 // The kernel's own FAT (vfat, msdos).
 inline bool IsKernelFat(unsigned long volumeType) { return volumeType == MSDOS_SUPER_MAGIC; }
+// The kernel's own exFAT (exfat-fuse is a FUSE volume).
+inline bool IsKernelExFat(unsigned long volumeType) { return volumeType == EXFAT_SUPER_MAGIC; }
 // A volume served through FUSE, whose mount type (FileSystem::mountType)
 // names its daemon.
 inline bool IsFuseVolume(unsigned long volumeType) { return volumeType == FUSE_SUPER_MAGIC; }

@@ -422,13 +422,20 @@ bool Renamer::entriesWaitForFiles(int dir) {
     return type.ok() && IsKernelFat(type.value());
 }
 
+bool Renamer::flushesAsItGoes() { return IsKernelFat(ownVolumeType()) || IsKernelExFat(ownVolumeType()); }
+
 void Renamer::flushAsItGoes() {
     const auto now = std::chrono::steady_clock::now();
-    if (lastVolumeFlush_ && now - lastVolumeFlush_->first < lastVolumeFlush_->second) return;
+    if (lastFlushAsItGoes_ && now - lastFlushAsItGoes_->first < lastFlushAsItGoes_->second) return;
     // A volume that fails here fails the flush at the end too, which tells.
-    Ignore(fs_.flushVolume(dir_), "the flush at the end tells a failure");
+    // The kernel's exFAT writes the whole card on the flush of a directory,
+    // the grown directory's size among it; its flush of the volume would
+    // also mark the card clean, and the next rename would mark it in use
+    // again, each a write that waits for the card.
+    Ignore(IsKernelFat(ownVolumeType()) ? fs_.flushVolume(dir_) : fs_.flush(dir_),
+           "the flush at the end tells a failure");
     const auto end = std::chrono::steady_clock::now();
-    lastVolumeFlush_.emplace(end, end - now);
+    lastFlushAsItGoes_.emplace(end, end - now);
 }
 
 Result Renamer::flushDirectory(int dir) {
@@ -555,7 +562,7 @@ bool Renamer::inOwnDirectory(Place place) const { return place.dir == dir_ && Di
 
 void Renamer::renamed(Place from, Place to) {
     moved_ = true;
-    if (entriesWaitForFiles(dir_)) flushAsItGoes();
+    if (flushesAsItGoes()) flushAsItGoes();
     if (way_ == Way::FreeName) lastMoved_.emplace(to.dir, to.name);  // only flushed there
     if (!inOwnDirectory(to)) receivers_.emplace(to.dir, DirectoryPart(to.name));
     if (!names_) return;

@@ -78,7 +78,10 @@ public:
     // On the kernel's FAT the volume is also flushed as the renames go: a
     // rename left to the kernel's own writeback may reach the card as a new
     // entry without the file's clusters, and a card pulled then has lost the
-    // file. See flushAsItGoes.
+    // file. On the kernel's exFAT the directory is flushed so (which writes
+    // the whole card there): a directory grown for new entries may reach the
+    // card with them but without its new size, and the files past its old
+    // size are lost. See flushAsItGoes.
     Result flush();
 
 private:
@@ -162,9 +165,12 @@ private:
     // Writes the directory `dir` out; on a volume whose entries wait for
     // their files, the volume first.
     Result flushDirectory(int dir);
-    // After a rename on a volume whose entries wait for their files: flushes
-    // the volume, unless less time has passed since its last flush ended
-    // than that flush took. Where a flush is quick (a fast card, a USB
+    // Whether renames on the Renamer's volume are flushed as they go (the
+    // kernel's FAT and exFAT).
+    bool flushesAsItGoes();
+    // After a rename on such a volume: flushes the volume (FAT) or the
+    // directory (exFAT), unless less time has passed since its last flush
+    // ended than that flush took. Where a flush is quick (a fast card, a USB
     // stick), each rename is whole on the medium before the next one; on a
     // slow card the renames are flushed in groups, and the flushes take
     // about as long as the renames, not many times longer.
@@ -194,10 +200,10 @@ private:
     // Whether the directory folds letter case, asked at the first change of
     // letter case that goes to free names there.
     std::optional<bool> foldsCase_;
-    // When the last flush of the volume as the renames go ended, and what it
+    // When the last flush as the renames go ended, and what it
     // took.
     std::optional<std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::duration>>
-        lastVolumeFlush_;
+        lastFlushAsItGoes_;
     // Whether a file has moved since the last flush, and the directories
     // other than the Renamer's own that received one: each as a directory
     // and a path relative to it.

@@ -8,7 +8,7 @@
 // only.
 //
 // Each case boots a kernel of its own (the cut ends it); the medium is read
-// on the machine's side, without a kernel.
+// on the machine's side, without the tests' kernel.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -97,11 +97,21 @@ bool FillFolder(const std::string& folder) {
     return true;
 }
 
-template <test::VolumeKind kKind, int kMegabytes>
+// Told by the program inside where the kernel lacks the medium's driver
+// (exfat, which scripts/setup.sh builds) and CI is not set: the case is
+// skipped.
+constexpr const char* kUnavailable = "unavailable";
+
+template <test::VolumeKind kKind, int kMegabytes, int kClusterBytes = 0>
 std::string PrepareCard(const std::string& parent) {
     // Left mounted: the cut ends the kernel with it.
-    auto* card = new test::MountedVolume(kKind, parent, kMegabytes, test::Driver::KernelVfat);
+    auto* card = new test::MountedVolume(kKind, parent, kMegabytes, test::Driver::Kernel, kClusterBytes);
     const std::string folder = card->path() + "/" + kFolder;
+    if (!card->unavailable().empty()) {
+        std::printf("%s\n", card->unavailable().c_str());
+        test::uml::TellMoment(kUnavailable);
+        return {};
+    }
     if (!card->mounted() || !FillFolder(folder)) {
         std::printf("the card could not be made: %s\n", card->problem().c_str());
         return {};
@@ -146,6 +156,28 @@ std::string ReadCard(const std::string& parent, Files& files) {
                                                                       : "fsck.fat -n: " + checked.output;
 }
 
+// An exFAT card: fsck.exfat, then the files as exfat-fuse reads them, from
+// the image on a read-only loop device (exfat-fuse run by root takes block
+// devices only).
+std::string ReadExFatCard(const std::string& parent, Files& files) {
+    const std::string image = parent + "/" + test::NameOf(test::VolumeKind::ExFat) + ".img";
+    const test::Ran checked = test::RunProgram("fsck.exfat", {"-n", image});
+    const test::Ran loop = test::Run("losetup -f --show -r " + test::ShellQuoted(image));
+    if (!loop.ok) return "losetup failed: " + loop.output;
+    const std::string device = test::FirstLine(loop.output);
+    const std::string card = parent + "/card", out = parent + "/read";
+    std::filesystem::create_directories(card);
+    std::filesystem::create_directories(out);
+    const test::Ran mounted = test::RunProgram("mount.exfat-fuse", {"-o", "ro", device, card});
+    const test::Ran copied =
+        mounted.ok ? test::RunProgram("cp", {"-R", card + "/" + kFolder, out}) : test::Ran{false, mounted.output};
+    if (mounted.ok) (void)test::RunProgram("fusermount", {"-u", card});
+    (void)test::RunProgram("losetup", {"-d", device});
+    files = FilesIn(out + "/" + std::filesystem::path(kFolder).filename().string());
+    return (checked.ok ? std::string() : "fsck.exfat -n: " + checked.output) +
+           (copied.ok ? std::string() : "exfat-fuse's copy failed: " + copied.output);
+}
+
 // The NAS: the kernel's NFS server exports a folder of an ext4 image, the
 // kernel's NFS client (version 3) mounts it, the batch runs on the client.
 std::string PrepareShare(const std::string& parent) {
@@ -178,10 +210,15 @@ std::string ReadShare(const std::string& parent, Files& files) {
 }
 
 constexpr const char* kCardModules = "loop,vfat,nls_cp437,nls_iso8859-1,nls_utf8";
+constexpr const char* kExFatModules = "loop,exfat,nls_utf8";
 
 const Medium kMedia[] = {
     {"FAT16", kCardModules, PrepareCard<test::VolumeKind::Fat16, 8>, ReadCard<test::VolumeKind::Fat16>},
     {"FAT32", kCardModules, PrepareCard<test::VolumeKind::Fat, 40>, ReadCard<test::VolumeKind::Fat>},
+    // An SDXC card's clusters, and the small ones of a card formatted on a
+    // computer.
+    {"exFAT", kExFatModules, PrepareCard<test::VolumeKind::ExFat, 40, 128 * 1024>, ReadExFatCard},
+    {"exFAT_4KiB", kExFatModules, PrepareCard<test::VolumeKind::ExFat, 16, 4096>, ReadExFatCard},
     {"NFS", "loop,nfsd,nfsv3", PrepareShare, ReadShare},
 };
 
@@ -279,6 +316,8 @@ TEST_P(KernelPowerCutTest, EveryFileIsWholeUnderOneNameAfterTheCut) {
     for (std::string module; std::getline(modules, module, ',');) run.modules.push_back(module);
     const test::uml::CutResult result = test::uml::RunAndCut(run, cut.moment, 0us, 120s);
     if (!result.booted) GTEST_SKIP() << "linux.uml is missing";
+    if (!result.cut && result.console.find(test::uml::kMomentPrefix + std::string(kUnavailable)) != std::string::npos)
+        GTEST_SKIP() << "the kernel has no " << medium.name << " driver; the console:\n" << result.console;
     ASSERT_TRUE(result.cut) << "the batch never told \"" << cut.moment << "\"; the console:\n" << result.console;
     const bool done = cut.moment == "done";
     if (done) {
