@@ -53,8 +53,8 @@ bool OwnCause(const std::string& newName, Result failure) {
 // that the volume has shown to be shared, never on a count of failures.
 class FailureJudge {
 public:
-    FailureJudge(FileSystem& fs, const DirectoryListing& listing, BatchShape shape)
-        : fs_(fs), listing_(listing), shape_(std::move(shape)) {}
+    FailureJudge(FileSystem& fs, const DirectoryListing& listing, Renamer& renamer, BatchShape shape)
+        : fs_(fs), listing_(listing), renamer_(renamer), shape_(std::move(shape)) {}
 
     bool everyFileWouldFail(const std::string& oldName, const std::string& newName, Result failure) {
         if (shape_.everyNameRefused) return true;
@@ -84,7 +84,7 @@ private:
             case ESTALE:
                 return true;
             case EAGAIN:  // the kernel's SMB or NFS client, when its server has not answered in time
-                return onNetworkShare();
+                return renamer_.onNetworkShare();
             case ENOTDIR:  // the new name's directory is a file
             case EXDEV:    // the new name's directory is on another volume
                 return shape_.oneDirectory;
@@ -120,16 +120,6 @@ private:
         return false;
     }
 
-    // Whether the listed directory lies on a share of the kernel's network
-    // clients; asked once.
-    bool onNetworkShare() {
-        if (!networkShare_) {
-            const Outcome<unsigned long> type = fs_.volumeType(listing_.DirFd());
-            networkShare_ = type.ok() && IsNetworkShare(type.value());
-        }
-        return *networkShare_;
-    }
-
     // Whether the listed directory itself has been removed; asked once, as a
     // batch may meet many files that have gone one by one.
     bool directoryGone() {
@@ -142,10 +132,10 @@ private:
 
     FileSystem& fs_;
     const DirectoryListing& listing_;
+    Renamer& renamer_;
     BatchShape shape_;
     bool directoryAsked_ = false;
     bool directoryGone_ = false;
-    std::optional<bool> networkShare_;
     bool probeStored_ = false;  // the volume stored the probe: EPERM and EINVAL are each file's own
 };
 
@@ -155,10 +145,10 @@ template <class NewNameOf>
 RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf newNameOf, BatchShape shape) {
     // The names as they stand now; the listing is re-read only at the end.
     const std::vector<std::string>& names = listing.Names;
-    FailureJudge judge(services.fs, listing, shape);
-    RenameReport report;
     Renamer renamer(services.fs, listing.DirFd());
     if (shape.longerNames) renamer.expectLongerNames();
+    FailureJudge judge(services.fs, listing, renamer, shape);
+    RenameReport report;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (services.stop.stop_requested()) {
             report.stoppedBy = Result(ECANCELED);

@@ -422,7 +422,10 @@ bool Renamer::entriesWaitForFiles(int dir) {
     return type.ok() && IsKernelFat(type.value());
 }
 
-bool Renamer::flushesAsItGoes() { return IsKernelFat(ownVolumeType()) || IsKernelExFat(ownVolumeType()); }
+bool Renamer::flushesAsItGoes() {
+    const unsigned long type = ownVolumeType();
+    return IsKernelFat(type) || IsKernelExFat(type);
+}
 
 void Renamer::flushAsItGoes() {
     const auto now = std::chrono::steady_clock::now();

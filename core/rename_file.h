@@ -59,6 +59,11 @@ public:
     // grow), and will lose more: the caller stops.
     bool lostFile() const { return lost_; }
 
+    // Whether the Renamer's directory lies on a share of the kernel's network
+    // clients (SMB, NFS), whose calls fail with EAGAIN when the server has
+    // not answered in time.
+    bool onNetworkShare() { return IsNetworkShare(ownVolumeType()); }
+
     // Tells the Renamer that its new names are longer than the old ones. On
     // a volume without the no-replace flag, which may take a file's old
     // entry out before it finds no room for the new one, the volume is then

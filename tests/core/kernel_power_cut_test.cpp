@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/batch_rename.h"
@@ -304,10 +305,6 @@ protected:
 
 TEST_P(KernelPowerCutTest, EveryFileIsWholeUnderOneNameAfterTheCut) {
     const auto& [medium, cut] = GetParam();
-    if (std::string(medium.name) == "exFAT_4KiB" && std::string(cut.name) == "AfterTheLastRename")
-        GTEST_SKIP() << "the kernel's exFAT writes a growing folder's new cluster and its size in its parent apart, "
-                        "within one flush: a cut between the two loses the folder (1 run in 55), whatever the order "
-                        "of the renames";
     test::uml::KernelRun run;
     run.command = {std::filesystem::canonical("/proc/self/exe").string(),
                    kWorker,
@@ -354,11 +351,23 @@ TEST_P(KernelPowerCutTest, EveryFileIsWholeUnderOneNameAfterTheCut) {
     EXPECT_EQ(wrong, "") << renamed << " of " << kFiles << " renamed when the power went";
 }
 
-INSTANTIATE_TEST_SUITE_P(Media, KernelPowerCutTest,
-                         testing::Combine(testing::ValuesIn(kMedia), testing::ValuesIn(kCutPoints)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+// Every medium at every moment but one: the kernel's exFAT writes a growing
+// folder's new cluster and its size in its parent apart, within one flush,
+// and with 4 KiB clusters a cut between the two during the final flush lost
+// the folder in 1 run of 55, whatever the order of the renames (the README
+// tells it). The same moment runs on 128 KiB clusters.
+std::vector<std::tuple<Medium, CutPoint>> Cases() {
+    std::vector<std::tuple<Medium, CutPoint>> cases;
+    for (const Medium& medium : kMedia)
+        for (const CutPoint& cut : kCutPoints)
+            if (std::string(medium.name) != "exFAT_4KiB" || std::string(cut.name) != "AfterTheLastRename")
+                cases.emplace_back(medium, cut);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, KernelPowerCutTest, testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+});
 
 }  // namespace
 
