@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ struct FileId {
     unsigned long long device = 0;
     unsigned long long inode = 0;
     bool operator==(const FileId&) const = default;
+};
+
+// What a file is and how long, as looked at before it is read.
+struct FileStatus {
+    EntryKind kind = EntryKind::File;
+    unsigned long long size = 0;  // in bytes
 };
 
 class FileSystem {
@@ -128,6 +135,20 @@ public:
     // size only then, or when it writes the file back on its own; a flush of
     // the directory writes the entry without them.
     virtual Result flushVolume(int dir) = 0;
+
+    // What the file `name` (relative to `dir`) is, a link followed: File for
+    // a regular file alone.
+    virtual Outcome<FileStatus> fileStatus(int dir, const std::string& name) = 0;
+    // The same, of the open file `file`.
+    virtual Outcome<FileStatus> openFileStatus(int file) = 0;
+    // Opens the file `name` (relative to `dir`) for reading, never as the
+    // process's controlling terminal, without waiting for a pipe's writer
+    // (O_NONBLOCK) and closed on exec.
+    virtual Outcome<UniqueFd> openFile(int dir, const std::string& name) = 0;
+    // Reads at most `count` bytes of the open file `file` from `offset` on
+    // into `into` (pread): the bytes read, fewer near the file's end and 0
+    // past it.
+    virtual Outcome<std::size_t> readAt(int file, char* into, std::size_t count, unsigned long long offset) = 0;
 };
 
 // Volume types (FileSystem::volumeType) of the kernel's network clients:

@@ -40,17 +40,13 @@ Result Retried(Call call) {
 
 // The whole of a small file, such as one of /proc, read with plain reads.
 Outcome<std::string> ReadWhole(const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd == -1 && errno == EINTR);
+    const int fd = RetriedWhileInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
     if (fd == -1) return Result(errno);
     const UniqueFd file(fd);
     std::string text;
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got == -1 && errno == EINTR) continue;
+        const ssize_t got = RetriedWhileInterrupted([&] { return ::read(file.get(), buffer, sizeof buffer); });
         if (got == -1) return Result(errno);
         if (got == 0) return text;
         text.append(buffer, static_cast<std::size_t>(got));
@@ -142,6 +138,14 @@ Outcome<FileId> Identify(int dir, const std::string& name, int flags) {
         !result.ok())
         return result;
     return FileId{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+}
+
+// What the status `st` tells of a file.
+FileStatus StatusOf(const struct stat& st) {
+    return {S_ISREG(st.st_mode)   ? EntryKind::File
+            : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                  : EntryKind::Special,
+            static_cast<unsigned long long>(st.st_size)};
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -273,6 +277,33 @@ public:
 
     Result flushVolume(int dir) override {
         return Retried([&] { return ::syncfs(dir); });
+    }
+
+    Outcome<FileStatus> fileStatus(int dir, const std::string& name) override {
+        struct stat st {};
+        if (Result result = Retried([&] { return ::fstatat(dir, name.c_str(), &st, 0); }); !result.ok()) return result;
+        return StatusOf(st);
+    }
+
+    Outcome<FileStatus> openFileStatus(int file) override {
+        struct stat st {};
+        if (Result result = Retried([&] { return ::fstat(file, &st); }); !result.ok()) return result;
+        return StatusOf(st);
+    }
+
+    Outcome<UniqueFd> openFile(int dir, const std::string& name) override {
+        // An open that creates nothing is safe to repeat.
+        const int fd = RetriedWhileInterrupted(
+            [&] { return ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+        if (fd == -1) return Result(errno);
+        return UniqueFd(fd);
+    }
+
+    Outcome<std::size_t> readAt(int file, char* into, std::size_t count, unsigned long long offset) override {
+        const ssize_t got =
+            RetriedWhileInterrupted([&] { return ::pread(file, into, count, static_cast<off_t>(offset)); });
+        if (got == -1) return Result(errno);
+        return static_cast<std::size_t>(got);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "bench/support/bench_support.h"
 #include "core/batch_rename.h"
 #include "core/directory_listing.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/shell.h"
 #include "testing/uml/kernel_runner.h"
 
@@ -37,40 +38,9 @@ constexpr int kWriteMilliseconds = 2;
 // The system's file system, on a volume taken for one whose entries are
 // written whole with the directory: the core renames without a flush of
 // the volume after each file.
-class DirectoryFlushOnly final : public core::FileSystem {
+class DirectoryFlushOnly final : public test::ForwardingFileSystem {
 public:
-    core::Outcome<core::UniqueFd> openDirectory(int dir, const std::string& path) override {
-        return real.openDirectory(dir, path);
-    }
-    core::Result changeDirectory(int dir) override { return real.changeDirectory(dir); }
-    core::Outcome<std::string> currentDirectory() override { return real.currentDirectory(); }
-    core::Outcome<std::vector<core::DirEntry>> listDirectory(int dir) override { return real.listDirectory(dir); }
-    core::Result renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) override {
-        return real.renameNoReplace(fromDir, from, toDir, to);
-    }
-    core::Result renamePlain(int fromDir, const std::string& from, int toDir, const std::string& to) override {
-        return real.renamePlain(fromDir, from, toDir, to);
-    }
-    core::Result link(int fromDir, const std::string& from, int toDir, const std::string& to) override {
-        return real.link(fromDir, from, toDir, to);
-    }
-    core::Result unlink(int dir, const std::string& name) override { return real.unlink(dir, name); }
-    core::Result makeDirectory(int dir, const std::string& name) override { return real.makeDirectory(dir, name); }
-    core::Result removeDirectory(int dir, const std::string& name) override { return real.removeDirectory(dir, name); }
-    core::Outcome<core::FileId> identify(int dir, const std::string& name) override { return real.identify(dir, name); }
-    core::Outcome<core::FileId> identifyAfresh(int dir, const std::string& name) override {
-        return real.identifyAfresh(dir, name);
-    }
-    core::Outcome<unsigned long long> freeSpace(int dir) override { return real.freeSpace(dir); }
-    core::Result flush(int dir) override { return real.flush(dir); }
-    core::Result flushFile(int dir, const std::string& name) override { return real.flushFile(dir, name); }
-    core::Result makeFile(int dir, const std::string& name) override { return real.makeFile(dir, name); }
-    core::Outcome<std::string> mountType(int dir) override { return real.mountType(dir); }
     core::Outcome<unsigned long> volumeType(int) override { return 0UL; }
-    core::Result flushVolume(int dir) override { return real.flushVolume(dir); }
-
-private:
-    core::FileSystem& real = core::SystemFileSystem();
 };
 
 // Seconds that a header batch on `dir` takes through `fs`, with a flush of

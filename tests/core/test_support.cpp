@@ -382,4 +382,26 @@ core::Result FaultyFileSystem::flushVolume(int dir) {
         Call::FlushVolume, [&] { return std::vector{PathOf(dir)}; }, [&] { return real.flushVolume(dir); });
 }
 
+core::Outcome<core::FileStatus> FaultyFileSystem::fileStatus(int dir, const std::string& name) {
+    return intercept(
+        Call::FileStatus, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.fileStatus(dir, name); });
+}
+
+core::Outcome<core::FileStatus> FaultyFileSystem::openFileStatus(int file) {
+    return intercept(
+        Call::FileStatus, [&] { return std::vector{PathOf(file)}; }, [&] { return real.openFileStatus(file); });
+}
+
+core::Outcome<core::UniqueFd> FaultyFileSystem::openFile(int dir, const std::string& name) {
+    return intercept(
+        Call::OpenFile, [&] { return std::vector{PathOf(dir, name)}; }, [&] { return real.openFile(dir, name); });
+}
+
+core::Outcome<std::size_t> FaultyFileSystem::readAt(int file, char* into, std::size_t count,
+                                                    unsigned long long offset) {
+    return intercept(
+        Call::ReadAt, [&] { return std::vector{PathOf(file)}; },
+        [&] { return real.readAt(file, into, count, offset); });
+}
+
 }  // namespace test

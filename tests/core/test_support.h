@@ -141,6 +141,9 @@ public:
         MakeFile,
         VolumeType,
         FlushVolume,
+        FileStatus,  // fileStatus and openFileStatus
+        OpenFile,
+        ReadAt,
     };
     static constexpr int kForever = -1;
 
@@ -189,6 +192,10 @@ public:
     core::Result flush(int dir) override;
     core::Result flushFile(int dir, const std::string& name) override;
     core::Result flushVolume(int dir) override;
+    core::Outcome<core::FileStatus> fileStatus(int dir, const std::string& name) override;
+    core::Outcome<core::FileStatus> openFileStatus(int file) override;
+    core::Outcome<core::UniqueFd> openFile(int dir, const std::string& name) override;
+    core::Outcome<std::size_t> readAt(int file, char* into, std::size_t count, unsigned long long offset) override;
 
 private:
     struct Armed {
