@@ -1,17 +1,13 @@
 #include "ui/preview/picture_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-#include "core/interrupted.h"
 #include "ui/preview/preview.h"
 
 namespace preview {
@@ -57,17 +53,18 @@ FileBuffer::~FileBuffer() noexcept {
     if (mapping_ != nullptr) ::munmap(mapping_, mapped_);
 }
 
-core::Outcome<PictureFile> PictureFile::Open(const std::string& path) {
+core::Outcome<PictureFile> PictureFile::Open(core::FileSystem& fs, const std::string& path) {
     // Looked at before it is opened, and again once open, in case the path
     // was given another file in between.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return core::Result(errno);
-    if (!S_ISREG(status.st_mode)) return core::Result(kNotARegularFile);
-    core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd) return core::Result(errno);
-    if (::fstat(fd.get(), &status) != 0) return core::Result(errno);
-    if (!S_ISREG(status.st_mode)) return core::Result(kNotARegularFile);
-    return PictureFile(std::move(fd), status.st_size);
+    const auto before = fs.fileStatus(core::kCurrentDirectory, path);
+    if (!before.ok()) return before.result();
+    if (before.value().kind != core::EntryKind::File) return core::Result(kNotARegularFile);
+    auto fd = fs.openFile(core::kCurrentDirectory, path);
+    if (!fd.ok()) return fd.result();
+    const auto opened = fs.openFileStatus(fd.value().get());
+    if (!opened.ok()) return opened.result();
+    if (opened.value().kind != core::EntryKind::File) return core::Result(kNotARegularFile);
+    return PictureFile(fs, std::move(fd).value(), qint64(opened.value().size));
 }
 
 core::Outcome<std::size_t> PictureFile::readAt(char* into, std::size_t count, qint64 offset,
@@ -76,11 +73,10 @@ core::Outcome<std::size_t> PictureFile::readAt(char* into, std::size_t count, qi
     while (got < count) {
         if (stop.stop_requested()) return core::Result(kCancelled);
         const std::size_t step = std::min(count - got, kReadStep);
-        const ssize_t read = core::RetriedWhileInterrupted(
-            [&] { return ::pread(fd_.get(), into + got, step, off_t(offset + qint64(got))); });
-        if (read < 0) return core::Result(errno);
-        if (read == 0) break;  // the file ended, or shrank since it was opened
-        got += std::size_t(read);
+        const auto read = fs_.readAt(fd_.get(), into + got, step, static_cast<unsigned long long>(offset) + got);
+        if (!read.ok()) return read.result();
+        if (read.value() == 0) break;  // the file ended, or shrank since it was opened
+        got += read.value();
     }
     return got;
 }

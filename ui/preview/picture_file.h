@@ -43,14 +43,14 @@ private:
     std::size_t used_ = 0;
 };
 
-// A regular file open for reading. A pipe or device named like a picture is
-// refused unopened: opening one for reading may wait for a writer, or wake
-// one, or set a device going.
+// A regular file open for reading, read through a file system. A pipe or
+// device named like a picture is refused unopened: opening one for reading
+// may wait for a writer, or wake one, or set a device going.
 class PictureFile {
 public:
     // kNotARegularFile when the path names no regular file; the error when it
-    // cannot be looked at or opened.
-    static core::Outcome<PictureFile> Open(const std::string& path);
+    // cannot be looked at or opened. `fs` must outlive the file.
+    static core::Outcome<PictureFile> Open(core::FileSystem& fs, const std::string& path);
 
     PictureFile(PictureFile&& other) noexcept = default;
     PictureFile& operator=(PictureFile&&) = delete;
@@ -71,12 +71,13 @@ public:
     core::Outcome<FileBuffer> whole(const QByteArray& head, std::stop_token stop = {}) const;
 
 private:
-    PictureFile(core::UniqueFd fd, qint64 size) : fd_(std::move(fd)), size_(size) {}
+    PictureFile(core::FileSystem& fs, core::UniqueFd fd, qint64 size) : fs_(fs), fd_(std::move(fd)), size_(size) {}
 
     // Reads from `offset` until `count` bytes came, the file ended or `stop`
     // is asked; the bytes read, or the error.
     core::Outcome<std::size_t> readAt(char* into, std::size_t count, qint64 offset, std::stop_token stop = {}) const;
 
+    core::FileSystem& fs_;
     core::UniqueFd fd_;
     qint64 size_;
 };

@@ -296,8 +296,9 @@ core::Outcome<QByteArray> JpegHead(const PictureFile& file) {
     return file.head(kMaxHeadBytes, head.value());
 }
 
-Picture FromFile(const std::string& path, Format format, std::stop_token stop, const StandIn& standIn) {
-    const auto file = PictureFile::Open(path);
+Picture FromFile(core::FileSystem& fs, const std::string& path, Format format, std::stop_token stop,
+                 const StandIn& standIn) {
+    const auto file = PictureFile::Open(fs, path);
     if (!file.ok()) return file.result();
     if (file.value().size() > MaxFileBytes(format)) return core::Result(kTooLarge);
     QByteArray head;
@@ -352,9 +353,13 @@ std::optional<Format> FormatOf(std::string_view path) {
 }
 
 Picture Load(const std::string& path, std::stop_token stop, const StandIn& standIn) {
+    return LoadThrough(core::SystemFileSystem(), path, std::move(stop), standIn);
+}
+
+Picture LoadThrough(core::FileSystem& fs, const std::string& path, std::stop_token stop, const StandIn& standIn) {
     const auto format = FormatOf(path);
     if (!format) return core::Result(kNotAPreviewFile);
-    return Guarded([&] { return FromFile(path, *format, std::move(stop), standIn); });
+    return Guarded([&] { return FromFile(fs, path, *format, std::move(stop), standIn); });
 }
 
 Picture LoadFromBytes(const QByteArray& bytes, Format format, const StandIn& standIn) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_system.h"
 #include "core/result.h"
 
 // The system's only exception class: raised when a preview picture cannot be
@@ -74,6 +75,11 @@ using StandIn = std::function<void(QImage standIn)>;
 //
 // Blocks while it reads and decodes: the window asks a Loader (loader.h).
 Picture Load(const std::string& path, std::stop_token stop = {}, const StandIn& standIn = {});
+
+// As Load, reading the file through `fs` (Load reads it through the
+// system's file system).
+Picture LoadThrough(core::FileSystem& fs, const std::string& path, std::stop_token stop = {},
+                    const StandIn& standIn = {});
 
 // Load's signature, for whoever loads in its place.
 using LoadFunction = std::function<Picture(const std::string& path, std::stop_token stop, const StandIn& standIn)>;
