@@ -39,8 +39,8 @@ public:
     }
 };
 
-// "A few hundred kilobytes": the most a read that is no longer wanted may
-// still take.
+// The most one read may ask for: a load that is no longer wanted stops
+// after a few hundred kilobytes at most.
 constexpr std::size_t kMostInOneRead = std::size_t{512} << 10;
 
 bool IsBlue(QRgb colour) { return qBlue(colour) > 190 && qRed(colour) < 70 && qGreen(colour) < 70; }
