@@ -41,7 +41,7 @@ JobRunner::JobRunner(core::FileSystem& fs, NewProgress newProgress, ShowMessage 
 // was dropped.
 JobRunner::~JobRunner() = default;
 
-// A thread left with a dropped job may outlive the runner: the job takes the
+// A thread given up with a dropped job may outlive the runner: the job takes the
 // file system and the progress's maker with it, and reaches the runner only
 // on the window's thread.
 JobRunner::Id JobRunner::launch(Job job) {

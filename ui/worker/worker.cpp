@@ -8,10 +8,10 @@ namespace ui {
 
 Worker::Worker(QObject& owner, Lane lane) : lane_(lane), shared_(std::make_shared<Shared>()) {
     shared_->owner = &owner;
-    hire();
+    startThread();
 }
 
-// A thread left with a dropped task may be waiting for a volume that never
+// A thread given up with a dropped task may be waiting for a volume that never
 // answers: it ends on its own, or with the process.
 Worker::~Worker() {
     std::deque<Queued> unstarted;  // let go of outside the lock
@@ -29,9 +29,9 @@ Worker::~Worker() {
         thread_.detach();
 }
 
-void Worker::hire() {
-    crew_ = std::make_shared<Crew>();
-    thread_ = std::thread(&Worker::Work, shared_, crew_);
+void Worker::startThread() {
+    current_ = std::make_shared<Thread>();
+    thread_ = std::thread(&Worker::Work, shared_, current_);
 }
 
 Worker::Id Worker::add(Task task) {
@@ -63,12 +63,12 @@ void Worker::drop(Id id) {
             --shared_->working;
             return;
         }
-        if (lane_ == Lane::NewestWins || crew_->task != id) return;
-        // The volume may never answer: the thread is left with the task, and
+        if (lane_ == Lane::NewestWins || current_->task != id) return;
+        // The volume may never answer: the thread is given up to the task, and
         // a fresh one takes the queue.
-        crew_->left = true;
+        current_->givenUp = true;
         thread_.detach();
-        hire();
+        startThread();
     }
     shared_->changed.notify_all();
 }
@@ -86,21 +86,21 @@ bool Worker::waitFor(Id id, std::chrono::milliseconds timeout) {
     return true;
 }
 
-void Worker::Work(std::shared_ptr<Shared> shared, std::shared_ptr<Crew> crew) {
+void Worker::Work(std::shared_ptr<Shared> shared, std::shared_ptr<Thread> thread) {
     for (;;) {
         Queued queued;
         {
             std::unique_lock lock(shared->mutex);
-            shared->changed.wait(lock, [&] { return crew->left || shared->abandoned || !shared->queue.empty(); });
-            if (crew->left || shared->abandoned) return;
+            shared->changed.wait(lock, [&] { return thread->givenUp || shared->abandoned || !shared->queue.empty(); });
+            if (thread->givenUp || shared->abandoned) return;
             queued = std::move(shared->queue.front());
             shared->queue.pop_front();
-            crew->task = queued.id;
+            thread->task = queued.id;
         }
-        Errand errand(shared, *crew, queued.id, queued.stop);
+        Errand errand(shared, *thread, queued.id, queued.stop);
         queued.task(errand);
         const std::scoped_lock lock(shared->mutex);
-        crew->task = 0;
+        thread->task = 0;
         --shared->working;
     }
 }

@@ -80,11 +80,11 @@ private:
         std::stop_token stop;
         Task task;
     };
-    // A thread of the worker: the task it works on, and whether it was left
-    // with it (the task was dropped).
-    struct Crew {
+    // A thread of the worker: the task it works on, and whether the worker
+    // has given it up (its task was dropped while at work).
+    struct Thread {
         Id task = 0;
-        bool left = false;
+        bool givenUp = false;
     };
     // What the worker shares with its threads.
     struct Shared {
@@ -101,10 +101,10 @@ private:
     };
 
     // A fresh thread takes the queue.
-    void hire();
-    // Runs the queued tasks in order until the thread is left or the worker
+    void startThread();
+    // Runs the queued tasks in order until the thread is given up or the worker
     // goes.
-    static void Work(std::shared_ptr<Shared> shared, std::shared_ptr<Crew> crew);
+    static void Work(std::shared_ptr<Shared> shared, std::shared_ptr<Thread> thread);
     // On the owner's thread: whether the owner still wants the task's value;
     // forgets it.
     static bool Take(Shared& shared, Id id) { return shared.wanted.erase(id) > 0; }
@@ -112,8 +112,8 @@ private:
     const Lane lane_;
     Id last_ = 0;
     std::shared_ptr<Shared> shared_;
-    std::shared_ptr<Crew> crew_;  // the thread that takes the queue
-    std::thread thread_;
+    std::thread thread_;               // the thread that takes the queue
+    std::shared_ptr<Thread> current_;  // and what it shares of itself
 };
 
 // What a task reaches its owner through, on the worker's thread. An errand
@@ -121,15 +121,16 @@ private:
 // nothing of it reaches the owner from then on.
 class Worker::Errand {
 public:
-    Errand(std::shared_ptr<Shared> shared, const Crew& crew, Id id, std::stop_token stop)
-        : shared_(std::move(shared)), crew_(crew), id_(id), stop_(std::move(stop)) {}
+    Errand(std::shared_ptr<Shared> shared, const Thread& thread, Id id, std::stop_token stop)
+        : shared_(std::move(shared)), thread_(thread), id_(id), stop_(std::move(stop)) {}
 
     std::stop_token stop() const { return stop_; }
     // Runs `step` on the owner's thread if the owner still wants the task's
     // value then.
     void post(Step step) { send(std::move(step), false); }
-    // Hands the task's value to the owner: `step` runs on the owner's thread
-    // if the owner still wants it then, and the task is answered.
+    // Hands the task's value back, once, as the task ends: `step` runs on
+    // the owner's thread if the owner still wants the value then, and the
+    // owner no longer waits for it.
     void handBack(Step step) { send(std::move(step), true); }
     // Runs `step` on the owner's thread, wanted or not, and returns once it
     // has run there, or once the errand is cut off.
@@ -144,11 +145,11 @@ public:
     }
 
 private:
-    bool cutOff() const { return crew_.left || shared_->abandoned; }
+    bool cutOff() const { return thread_.givenUp || shared_->abandoned; }
     void send(Step step, bool last);
 
     std::shared_ptr<Shared> shared_;
-    const Crew& crew_;
+    const Thread& thread_;
     Id id_;
     std::stop_token stop_;
 };
