@@ -26,6 +26,7 @@
 
 #include "core/directory_listing.h"
 #include "core/message_dialog.h"
+#include "ui/worker/worker.h"
 
 namespace ui {
 
@@ -59,82 +60,34 @@ public:
     // after it go on without it.
     void drop(Id job);
     // Whether no job is queued or at work, dropped ones included.
-    bool settled() const { return shared_->working.load() == 0; }
+    bool settled() const { return worker_.settled(); }
     // Waits at most `timeout` for the job to end; if it did, its value is
     // handed back before this returns. For the start, before the window
     // shows: a folder on a quick volume is read by then.
     bool waitFor(Id job, std::chrono::milliseconds timeout);
 
 private:
-    // A job as the runner's thread takes it: its work returns the step that
-    // hands its value to the window's thread.
-    struct Job {
-        Id id = 0;
-        std::stop_token stop;
-        std::function<std::function<void()>(core::Services)> work;
-    };
-    // What the runner shares with its threads. Each thread keeps it, as a
-    // thread left with a dropped job may end after the runner has gone.
-    struct Shared {
-        std::mutex mutex;
-        // A job queued, a message closed, a value handed back, a thread left.
-        std::condition_variable changed;
-        std::deque<Job> queue;
-        bool abandoned = false;        // the runner has gone
-        Id handedBack = 0;             // the newest job whose value went to the window's thread
-        std::atomic<int> working = 0;  // jobs queued or at work
-    };
-    // A thread of the runner: the job it works on, and whether it was left
-    // with it (the job was dropped).
-    struct Crew {
-        Id job = 0;
-        bool left = false;
-    };
-    // What a thread reaches the window and the volume through.
-    struct Reach {
-        JobRunner* runner;  // only while the thread is neither left nor abandoned
-        core::FileSystem& fs;
-        NewProgress newProgress;
-    };
+    // A job as the runner's thread takes it: it works with the services
+    // given and hands its value back through the errand.
+    using Job = std::function<void(core::Services, Worker::Errand&)>;
     class JobDialog;
     class JobProgress;
 
-    // Queues `work` for the runner's thread.
-    void launch(Id id, std::function<std::function<void()>(core::Services)> work);
-    // A fresh thread takes the queue.
-    void hire();
-    // A thread of the runner: runs the queued jobs in order until it is
-    // left or the runner goes.
-    static void Work(Reach reach, std::shared_ptr<Shared> shared, std::shared_ptr<Crew> crew);
-    // Whether the window still waits for the job's value; forgets it.
-    bool take(Id id) { return stops_.erase(id) > 0; }
+    // Queues `job` for the runner's thread.
+    Id launch(Job job);
 
     core::FileSystem& fs_;
     NewProgress newProgress_;
     ShowMessage showMessage_;
-    Id last_ = 0;
-    std::map<Id, std::stop_source> stops_;  // the jobs whose value the window waits for
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::shared_ptr<Crew> crew_;  // the thread that takes the queue
-    std::thread thread_;
+    Worker worker_{*this, Worker::Lane::InOrder};
 };
 
 template <class Value>
 JobRunner::Id JobRunner::run(std::function<Value(core::Services)> work, std::function<void(Value)> done) {
-    const Id id = ++last_;
-    stops_.emplace(id, std::stop_source());
-    launch(id, [this, id, work = std::move(work), done = std::move(done)](core::Services services) {
+    return launch([work = std::move(work), done = std::move(done)](core::Services services, Worker::Errand& errand) {
         auto value = std::make_shared<Value>(work(services));
-        return std::function<void()>([this, id, value, done] {
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, value, done] {
-                    if (take(id)) done(std::move(*value));
-                },
-                Qt::QueuedConnection);
-        });
+        errand.handBack([done, value] { done(std::move(*value)); });
     });
-    return id;
 }
 
 }  // namespace ui

@@ -8,14 +8,18 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +165,73 @@ TEST(JobRunner, AJobDroppedAfterItEndedNeverHandsItsValueBackAndAWaitedOneDoes) 
     ASSERT_TRUE(runner.waitFor(next, std::chrono::seconds(10)));
     EXPECT_EQ(waited, 2);
     QCoreApplication::processEvents();
+}
+
+// The job in hand when the runner goes is asked to stop, and the runner waits
+// until it has finished the file in hand (here, a while after the stop).
+TEST(JobRunner, TakenDownWhileAJobWorksWaitsForItToStop) {
+    test::Application();
+    StatusLine status(nullptr);
+    std::promise<void> started;
+    const auto stopped = std::make_shared<std::atomic<bool>>(false);  // shared with the job's thread
+    {
+        JobRunner runner(core::SystemFileSystem(), ProgressIn(status), [](std::string_view) {});
+        runner.run<int>(
+            [&started, stopped](core::Services services) {
+                started.set_value();
+                std::mutex mutex;
+                std::condition_variable_any changed;
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, services.stop, std::chrono::seconds(10), [] { return false; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the file in hand
+                *stopped = services.stop.stop_requested();
+                return 0;
+            },
+            [](int) {});
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(*stopped);
+}
+
+// A job dropped while queued never runs; one dropped at work, deaf to the
+// stop as a call the volume never answers, keeps its thread, and the runner
+// goes without waiting for it.
+TEST(JobRunner, ADroppedJobNeverRunsOnceQueuedAndIsNotWaitedForAtWork) {
+    test::Application();
+    StatusLine status(nullptr);
+    std::promise<void> entered;
+    std::promise<void> released;
+    std::shared_future<void> letGo = released.get_future().share();
+    const auto inVolume = std::make_shared<std::atomic<bool>>(true);  // shared with the job's thread
+    std::promise<void> ended;
+    bool queuedRan = false;
+    auto runner = std::make_unique<JobRunner>(core::SystemFileSystem(), ProgressIn(status), [](std::string_view) {});
+    const JobRunner::Id frozen = runner->run<int>(
+        [&entered, &ended, letGo, inVolume](core::Services) {
+            entered.set_value();
+            letGo.wait_for(std::chrono::seconds(10));
+            *inVolume = false;
+            ended.set_value();
+            return 0;
+        },
+        [](int) {});
+    const JobRunner::Id queued = runner->run<int>(
+        [&queuedRan](core::Services) {
+            queuedRan = true;
+            return 0;
+        },
+        [](int) {});
+    entered.get_future().wait();
+    runner->drop(queued);
+    runner->drop(frozen);
+    const JobRunner::Id next = runner->run<int>([](core::Services) { return 0; }, [](int) {});
+    EXPECT_TRUE(runner->waitFor(next, std::chrono::seconds(10)));
+    EXPECT_FALSE(queuedRan);
+
+    runner.reset();
+    EXPECT_TRUE(*inVolume) << "the runner waited for the dropped job";
+    released.set_value();
+    ended.get_future().wait();
 }
 
 }  // namespace

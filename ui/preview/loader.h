@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/preview/preview.h"
+#include "ui/worker/worker.h"
 
 namespace preview {
 
@@ -61,7 +62,7 @@ public:
     void cancel();
     // Whether the newest request, neither cancelled nor superseded, has not
     // been answered by loaded() yet.
-    bool pending() const { return pending_; }
+    bool pending() const { return worker_.owing(); }
 
 signals:
     // The thumbnail that stands in for the picture of the newest request
@@ -72,16 +73,8 @@ signals:
     void loaded(const std::string& path, const preview::Picture& outcome);
 
 private:
-    struct Shared;
-
-    static void Work(const std::shared_ptr<Shared>& shared);
-    // On the owner's thread: whether the request of `generation` is still
-    // the newest.
-    bool current(std::uint64_t generation) const { return generation == generation_; }
-
-    std::uint64_t generation_ = 0;  // of the newest request; read and written on the owner's thread only
-    bool pending_ = false;          // on the owner's thread too
-    std::shared_ptr<Shared> shared_;
+    const LoadFunction load_;
+    ui::Worker worker_{*this, ui::Worker::Lane::NewestWins};
 };
 
 }  // namespace preview

@@ -4,13 +4,16 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/ui/preview/test_pictures.h"
@@ -194,6 +197,39 @@ TEST(Loader, GoesWithoutWaitingForTheLoadInHand) {
     load->open();
     QCoreApplication::processEvents();
     EXPECT_TRUE(delivered.events.empty());
+}
+
+// A load whose stop callback takes a lock that the load holds while it hands
+// its stand-in over: the loader stops it without holding a lock of its own
+// that the hand-over takes, and the newer request is delivered.
+TEST(Loader, StopsALoadWhoseStopCallbackWaitsForTheLoadToHandItsStandInOver) {
+    struct Gate {
+        std::mutex mutex;
+        std::atomic<bool> stopping = false;
+        std::promise<void> holding;
+    };
+    const auto gate = std::make_shared<Gate>();  // shared with the loader's thread
+    Loader loader([gate](const std::string& path, std::stop_token stop, const preview::StandIn& standIn) -> Picture {
+        if (path != "a.jpg") return QImage(1, 1, QImage::Format_RGB32);
+        const std::stop_callback wake(stop, [gate] {
+            gate->stopping = true;
+            const std::lock_guard lock(gate->mutex);
+        });
+        {
+            const std::lock_guard lock(gate->mutex);
+            gate->holding.set_value();
+            while (!gate->stopping) std::this_thread::yield();  // the stop's callback waits for this lock
+            standIn(QImage(2, 2, QImage::Format_RGB32));
+        }
+        return core::Result(preview::kCancelled);
+    });
+    Delivered delivered(loader);
+    loader.request("a.jpg");
+    gate->holding.get_future().wait();
+
+    loader.request("b.jpg");
+    ASSERT_TRUE(delivered.waitFor(1));
+    EXPECT_EQ(delivered.events, std::vector<std::string>{"b.jpg"});
 }
 
 // With the preview's own load: the picture, or why there is none.
