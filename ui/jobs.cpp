@@ -1,5 +1,6 @@
 #include "ui/jobs.h"
 
+#include <QPointer>
 #include <mutex>
 
 #include "core/batch_rename.h"
@@ -14,20 +15,24 @@ namespace {
 // second.
 constexpr std::chrono::milliseconds kQuietRead{500};
 
-core::RenameReport Rename(core::Services services, core::DirectoryListing& listing, const AddHeader& rename) {
-    return core::PrefixAll(services, listing, rename.header);
-}
+// Calls the core for each of the three renames.
+struct Renamer {
+    core::Services services;
+    core::DirectoryListing& listing;
 
-core::RenameReport Rename(core::Services services, core::DirectoryListing& listing, const ReplaceWord& rename) {
-    return core::ReplaceFirstInAll(services, listing, rename.word, rename.replacement);
-}
-
-core::RenameReport Rename(core::Services services, core::DirectoryListing& listing, const RenameFile& rename) {
-    core::SharedState chosen;
-    chosen.SelectedFile = rename.file;
-    chosen.NewName = rename.newName;
-    return core::ConfirmRename(services, chosen, listing);
-}
+    core::RenameReport operator()(const AddHeader& rename) const {
+        return core::PrefixAll(services, listing, rename.header);
+    }
+    core::RenameReport operator()(const ReplaceWord& rename) const {
+        return core::ReplaceFirstInAll(services, listing, rename.word, rename.replacement);
+    }
+    core::RenameReport operator()(const RenameFile& rename) const {
+        core::SharedState chosen;
+        chosen.SelectedFile = rename.file;
+        chosen.NewName = rename.newName;
+        return core::ConfirmRename(services, chosen, listing);
+    }
+};
 
 class NoBatchProgress final : public core::BatchProgress {
 public:
@@ -74,26 +79,22 @@ void Job::drop() {
 
 bool Job::waitFor(std::chrono::milliseconds timeout) { return runner_.waitFor(id_, timeout); }
 
-core::Services Job::Reporting(core::Services services, core::BatchProgress& progress) {
-    services.progress = &progress;
-    return services;
-}
-
-std::unique_ptr<core::BatchProgress> Job::PacedProgress(std::shared_ptr<Reports> reports) {
-    return std::make_unique<StatusProgress>(
-        [reports = std::move(reports)](std::size_t done, std::size_t total) { reports->progress(done, total); });
+std::shared_ptr<core::BatchProgress> Job::pacedProgress() const {
+    return std::make_shared<StatusProgress>(
+        [reports = reports_](std::size_t done, std::size_t total) { reports->progress(done, total); });
 }
 
 ReadJob::ReadJob(JobRunner& runner, std::string directory, core::DirectoryListing own, QObject* parent)
     : Job(runner, parent), directory_(std::move(directory)) {
     connect(&clock_, &QTimer::timeout, this, &ReadJob::tellTime);
     clock_.start(kQuietRead);
-    start<FolderRead>([directory = directory_, own = std::move(own)](
-                          core::Services services) { return ReadFolder(services.fs, directory, own); },
-                      [this](FolderRead read) {
-                          clock_.stop();
-                          emit finished(read);
-                      });
+    started(runner.run<FolderRead>([directory = directory_, own = std::move(own)](
+                                       core::Services services) { return ReadFolder(services.fs, directory, own); },
+                                   [job = QPointer<ReadJob>(this)](FolderRead read) {
+                                       if (!job) return;
+                                       job->clock_.stop();
+                                       emit job->finished(read);
+                                   }));
 }
 
 void ReadJob::drop() {
@@ -108,19 +109,24 @@ void ReadJob::tellTime() {
 
 RenameJob::RenameJob(JobRunner& runner, core::DirectoryListing listing, Renaming renaming, QObject* parent)
     : Job(runner, parent) {
-    start<FolderRenamed>(
-        [listing = std::move(listing), renaming = std::move(renaming)](core::Services services) mutable {
-            const core::RenameReport report =
-                std::visit([&](const auto& rename) { return Rename(services, listing, rename); }, renaming);
+    started(runner.run<FolderRenamed>(
+        [listing = std::move(listing), renaming = std::move(renaming),
+         progress = pacedProgress()](core::Services services) mutable {
+            services.progress = progress.get();
+            const core::RenameReport report = std::visit(Renamer{services, listing}, renaming);
             return RenamedFolder(report, std::move(listing));
         },
-        [this](FolderRenamed renamed) { emit finished(renamed); });
+        [job = QPointer<RenameJob>(this)](FolderRenamed renamed) {
+            if (job) emit job->finished(renamed);
+        }));
 }
 
 VolumesJob::VolumesJob(JobRunner& runner, std::function<std::vector<Volume>()> discover, QObject* parent)
     : Job(runner, parent) {
-    start<std::vector<Volume>>([discover = std::move(discover)](core::Services) { return discover(); },
-                               [this](std::vector<Volume> volumes) { emit finished(volumes); });
+    started(runner.run<std::vector<Volume>>([discover = std::move(discover)](core::Services) { return discover(); },
+                                            [job = QPointer<VolumesJob>(this)](std::vector<Volume> volumes) {
+                                                if (job) emit job->finished(volumes);
+                                            }));
 }
 
 }  // namespace ui

@@ -8,7 +8,6 @@
 // by reference, for the one who applies it to take (move) it.
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <cstddef>
@@ -53,18 +52,14 @@ signals:
 protected:
     Job(JobRunner& runner, QObject* parent);
 
-    // Runs `work` on the runner's thread; `finish` takes its value on the
-    // window's thread, unless the job was dropped or has gone.
-    template <class Value>
-    void start(std::function<Value(core::Services)> work, std::function<void(Value)> finish);
+    // The job runs on the runner as `job`.
+    void started(JobRunner::Id job) { id_ = job; }
+    // A batch's paced progress, reported as progress() from the runner's
+    // thread; it reports nothing once the job is dropped or has gone.
+    std::shared_ptr<core::BatchProgress> pacedProgress() const;
 
 private:
-    // What the work reports through from the runner's thread: the job, while
-    // it is there and not dropped.
     class Reports;
-    // The batch's progress, paced, as the work sees it.
-    static core::Services Reporting(core::Services services, core::BatchProgress& progress);
-    static std::unique_ptr<core::BatchProgress> PacedProgress(std::shared_ptr<Reports> reports);
 
     JobRunner& runner_;
     JobRunner::Id id_ = 0;
@@ -126,17 +121,5 @@ public:
 signals:
     void finished(const std::vector<Volume>& volumes);
 };
-
-template <class Value>
-void Job::start(std::function<Value(core::Services)> work, std::function<void(Value)> finish) {
-    id_ = runner_.run<Value>(
-        [work = std::move(work), reports = reports_](core::Services services) {
-            const std::unique_ptr<core::BatchProgress> progress = PacedProgress(reports);
-            return work(Reporting(services, *progress));
-        },
-        [job = QPointer<Job>(this), finish = std::move(finish)](Value value) {
-            if (job) finish(std::move(value));
-        });
-}
 
 }  // namespace ui
