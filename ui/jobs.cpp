@@ -85,10 +85,10 @@ std::shared_ptr<core::BatchProgress> Job::pacedProgress() const {
 }
 
 ReadJob::ReadJob(JobRunner& runner, std::string directory, core::DirectoryListing own, QObject* parent)
-    : Job(runner, parent), directory_(std::move(directory)) {
+    : Job(runner, parent) {
     connect(&clock_, &QTimer::timeout, this, &ReadJob::tellTime);
     clock_.start(kQuietRead);
-    started(runner.run<FolderRead>([directory = directory_, own = std::move(own)](
+    started(runner.run<FolderRead>([directory = std::move(directory), own = std::move(own)](
                                        core::Services services) { return ReadFolder(services.fs, directory, own); },
                                    [job = QPointer<ReadJob>(this)](FolderRead read) {
                                        if (!job) return;

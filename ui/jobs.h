@@ -82,7 +82,6 @@ signals:
 private:
     void tellTime();
 
-    std::string directory_;
     QTimer clock_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
