@@ -56,30 +56,27 @@ void FolderController::open(const std::string& directory, Opening opening) {
 RenameJob* FolderController::startRename(Renaming renaming) {
     rename_ = new RenameJob(runner_, folder_.listing(), std::move(renaming), this);
     connect(rename_, &Job::progress, this, &FolderController::progress);
+    connect(rename_, &RenameJob::finished, this, &FolderController::renamed);
     emit jobStarted();
     return rename_;
 }
 
-core::RenameReport FolderController::renamed(FolderRenamed& names) {
+void FolderController::renamed(const core::RenameReport&, FolderRenamed& names) {
     std::exchange(rename_, nullptr)->deleteLater();
-    const core::RenameReport report = names.report;
     folder_.apply(std::move(names));
-    return report;
 }
 
+// Each rename's end is told once the folder holds the names re-read.
 void FolderController::addHeader(const std::string& header) {
-    connect(startRename(AddHeader{header}), &RenameJob::finished, this,
-            [this](FolderRenamed& names) { emit headerAdded(renamed(names)); });
+    connect(startRename(AddHeader{header}), &RenameJob::finished, this, &FolderController::headerAdded);
 }
 
 void FolderController::replaceWord(const std::string& word, const std::string& replacement) {
-    connect(startRename(ReplaceWord{word, replacement}), &RenameJob::finished, this,
-            [this](FolderRenamed& names) { emit wordReplaced(renamed(names)); });
+    connect(startRename(ReplaceWord{word, replacement}), &RenameJob::finished, this, &FolderController::wordReplaced);
 }
 
 void FolderController::renameFile(const std::string& file, const std::string& newName) {
-    connect(startRename(RenameFile{file, newName}), &RenameJob::finished, this,
-            [this](FolderRenamed& names) { emit fileRenamed(renamed(names)); });
+    connect(startRename(RenameFile{file, newName}), &RenameJob::finished, this, &FolderController::fileRenamed);
 }
 
 // A read changes nothing until its end: dropped, it leaves the folder as it

@@ -97,8 +97,9 @@ private:
     // The read the window waited for is in, or was dropped.
     void readEnded();
     RenameJob* startRename(Renaming renaming);
-    // Takes the names re-read into the folder; returns the report.
-    core::RenameReport renamed(FolderRenamed& names);
+    // The rename the window waited for has ended: the folder takes the names
+    // re-read. Connected before the signal that tells the window.
+    void renamed(const core::RenameReport& report, FolderRenamed& names);
 
     Folder folder_;
     JobRunner runner_;

@@ -116,8 +116,9 @@ RenameJob::RenameJob(JobRunner& runner, core::DirectoryListing listing, Renaming
             const core::RenameReport report = std::visit(Renamer{services, listing}, renaming);
             return RenamedFolder(report, std::move(listing));
         },
-        [job = QPointer<RenameJob>(this)](FolderRenamed renamed) {
-            if (job) emit job->finished(renamed);
+        [job = QPointer<RenameJob>(this)](FolderRenamed names) {
+            const core::RenameReport report = names.report;  // stays as the folder takes the names
+            if (job) emit job->finished(report, names);
         }));
 }
 

@@ -101,14 +101,14 @@ struct RenameFile {
 using Renaming = std::variant<AddHeader, ReplaceWord, RenameFile>;
 
 // Renames files of a listing taken as a value, which the core re-reads at
-// the end; its value is the report and the names re-read.
+// the end; its value is the report, and the names re-read for the folder.
 class RenameJob final : public Job {
     Q_OBJECT
 public:
     RenameJob(JobRunner& runner, core::DirectoryListing listing, Renaming renaming, QObject* parent);
 
 signals:
-    void finished(FolderRenamed& renamed);
+    void finished(const core::RenameReport& report, FolderRenamed& names);
 };
 
 // Asks for the volumes afresh.

@@ -61,7 +61,7 @@ TEST(Jobs, ABatchReportsHowFarItCameOnTheWindowsThreadThenItsValue) {
         EXPECT_EQ(total, 8U);
         counts.push_back(done);
     });
-    QObject::connect(&job, &RenameJob::finished, [&](FolderRenamed& renamed) {
+    QObject::connect(&job, &RenameJob::finished, [&](const core::RenameReport&, FolderRenamed& renamed) {
         onWindowsThread = onWindowsThread && QThread::currentThread() == qApp->thread();
         value = std::move(renamed);
     });
