@@ -69,7 +69,8 @@ void TFormTFHRNFMENU::folderOpened(const std::string& directory, core::Result op
     if (opening == Opening::Drive) setStatus(texts::kChooseDirectory);
 }
 
-// The start directory, never read, stays as it was.
+// A read stopped leaves the folder as it was: the start directory, never
+// read, offers no batch.
 void TFormTFHRNFMENU::readStopped() {
     controls_.DriveComboBox1->showFolder();
     offerBatchesOnlyIfListed();
