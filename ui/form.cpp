@@ -42,12 +42,6 @@ namespace {
 // program ends all the same: a volume that stops answering must not hold
 // the end.
 constexpr std::chrono::milliseconds kEndGrace{500};
-// How long the start waits for the start directory's read before the
-// window shows.
-constexpr std::chrono::milliseconds kStartRead{300};
-// A directory read shows its time in the status line once it has lasted
-// this long, then every second.
-constexpr std::chrono::milliseconds kQuietRead{500};
 
 std::string StartDirectory(core::FileSystem& fs) {
     if (core::Outcome<std::string> start = fs.currentDirectory(); start.ok()) return std::move(start).value();
@@ -71,7 +65,13 @@ FormEnvironment SystemEnvironment(WindowDialogs& dialogs) {
 }
 
 TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
-    : env_(std::move(environment)), folder_(env_.volumes, env_.startDirectory) {
+    : env_(std::move(environment)),
+      controller_({.fs = env_.fs,
+                   .volumes = env_.volumes,
+                   .rediscoverVolumes = env_.rediscoverVolumes,
+                   .startDirectory = env_.startDirectory,
+                   .loadPreview = env_.loadPreview,
+                   .showMessage = [this](std::string_view text) { showMessage(text); }}) {
     setObjectName("FormTFHRNFMENU");
     setWindowTitle(texts::Status(texts::kTitle) + QStringLiteral(" " PROGRAM_VERSION));
     setFont(DesignFont(11));
@@ -79,15 +79,10 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     createControls();
     resize(800, 553);
     setUpTabOrder();
-    jobs_ = std::make_unique<JobRunner>(
-        env_.fs, [line = controls_.StatusBar1] { return std::make_unique<StatusProgress>(*line); },
-        [this](std::string_view text) { showMessage(text); });
-    readClock_ = new QTimer(this);
-    connect(readClock_, &QTimer::timeout, this, &TFormTFHRNFMENU::showReadTime);
-    previews_ = std::make_unique<preview::Loader>(env_.loadPreview);
     inputGate_ = new InputGate(*this, [this] { escape(); });
     inputGate_->letThrough(*controls_.ButtonEXIT);
     connectHandlers();
+    connectJobs();
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &TFormTFHRNFMENU::keepFocusInNote);
     if (env_.endOnSignals)
         connect(new StopSignals(this), &StopSignals::received, this, &TFormTFHRNFMENU::ButtonEXITClick);
@@ -101,25 +96,19 @@ TFormTFHRNFMENU::TFormTFHRNFMENU(FormEnvironment environment)
     // answer: it then shows at once, and the read goes on as any other.
     controls_.DirectoryListBox1->showFolder();
     controls_.DirectoryListBox1->setFocus();
-    startJob<FolderRead>(
-        JobKind::Read,
-        [directory = env_.startDirectory](core::Services services) {
-            return ReadFolder(services.fs, directory, core::DirectoryListing{directory, {}, nullptr});
-        },
-        [this](FolderRead read) { startFolderRead(std::move(read)); });
-    jobs_->waitFor(job_->id, kStartRead);
+    controller_.readStartDirectory();
 }
 
+// The controller goes before the controls: a preview still loading is shown
+// no more, and a batch still running stops after the file in hand.
 TFormTFHRNFMENU::~TFormTFHRNFMENU() {
     disconnect(focusWatch_);  // the controls' focus changes as they go are none of the note's
-    previews_.reset();        // a preview still loading is left to end on its own, and shown no more
     inputGate_->open();
-    jobs_.reset();  // a batch still running stops before the controls go
 }
 
-bool TFormTFHRNFMENU::settled() const { return jobs_->settled(); }
+bool TFormTFHRNFMENU::settled() const { return controller_.settled(); }
 
-bool TFormTFHRNFMENU::previewPending() const { return previews_->pending(); }
+bool TFormTFHRNFMENU::previewPending() const { return controller_.previews().pending(); }
 
 template <class Sender, class Signal>
 void TFormTFHRNFMENU::wire(Sender* sender, Signal signal, void (TFormTFHRNFMENU::*handler)(), DuringJob duringJob) {
@@ -135,7 +124,6 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(c.ButtonCLOSEHELP, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCLOSEHELPClick);
 
     wire(c.DriveComboBox1, &DriveChooser::changed, &TFormTFHRNFMENU::DriveComboBox1Change);
-    connect(c.DriveComboBox1, &DriveChooser::opening, this, &TFormTFHRNFMENU::rediscoverVolumes);
     connect(c.DirectoryListBox1, &DirectoryList::changed, this,
             [this](const std::string& directory) { handle([&] { DirectoryListBox1Change(directory); }); });
     wire(c.ButtonFILEHEADER, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonFILEHEADERClick);
@@ -153,13 +141,13 @@ void TFormTFHRNFMENU::connectHandlers() {
     wire(c.MaskEdit2, &EntryField::exited, &TFormTFHRNFMENU::MaskEdit2Exit);
     wire(c.ButtonCONFIRMCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick);
     wire(c.ButtonCANCELCHANGE, &QPushButton::clicked, &TFormTFHRNFMENU::ButtonCANCELCHANGEClick);
-    connect(previews_.get(), &preview::Loader::standIn, this,
+    preview::Loader* previews = &controller_.previews();
+    connect(previews, &preview::Loader::standIn, this,
             [this](const std::string&, const QImage& picture) { handle([&] { ShowStandIn(picture); }); });
-    connect(previews_.get(), &preview::Loader::loaded, this,
-            [this](const std::string&, const preview::Picture& outcome) {
-                handle([&] { ShowPreview(outcome); });
-                emit previewEnded();
-            });
+    connect(previews, &preview::Loader::loaded, this, [this](const std::string&, const preview::Picture& outcome) {
+        handle([&] { ShowPreview(outcome); });
+        emit previewEnded();
+    });
 
     // All four entry fields share one key handler.
     for (EntryField* field : {c.MaskEdit1, c.MaskEdit2, c.MaskEdit3, c.MaskEdit4})
@@ -176,7 +164,7 @@ void TFormTFHRNFMENU::connectHandlers() {
 // else it closes what lies on top: the note panel, else the CANCEL of the
 // amend panel, the change panel or the header panel.
 void TFormTFHRNFMENU::escape() {
-    if (jobRunning()) return stopJob();
+    if (jobRunning()) return controller_.stop();
     if (controls_.GroupBox4->isVisible()) {
         controls_.ButtonCLOSEHELP->click();  // the note leaves the working view as it was, its fields too
         return;
@@ -254,62 +242,36 @@ int TFormTFHRNFMENU::layOut(geometry::Scale scale) {
 
 // ---- Jobs ------------------------------------------------------------------
 
-void TFormTFHRNFMENU::jobStarted(JobRunner::Id job, JobKind kind) {
-    inputGate_->close();
-    job_ = WaitedJob{job, kind, std::chrono::steady_clock::now()};
-    if (kind == JobKind::Read) readClock_->start(kQuietRead);
+// A batch's progress and a long read's time show at once; a job's end shows
+// its outcome once the window takes input again. The drive chooser shows
+// the volumes found afresh whenever they come in.
+void TFormTFHRNFMENU::connectJobs() {
+    const FolderController* jobs = &controller_;
+    connect(jobs, &FolderController::jobStarted, inputGate_, &InputGate::close);
+    connect(jobs, &FolderController::progress, this,
+            [this](std::size_t done, std::size_t total) { setStatus(texts::Renaming(done, total)); });
+    connect(jobs, &FolderController::stillReading, this,
+            [this](std::chrono::seconds taken) { setStatus(texts::Reading(taken)); });
+    connect(jobs, &FolderController::startDirectoryRead, this, [this] { afterJob([this] { startDirectoryRead(); }); });
+    connect(jobs, &FolderController::opened, this,
+            [this](const std::string& directory, core::Result opened, Opening opening) {
+                afterJob([&] { folderOpened(directory, opened, opening); });
+            });
+    connect(jobs, &FolderController::readStopped, this, [this] { afterJob([this] { readStopped(); }); });
+    connect(jobs, &FolderController::headerAdded, this,
+            [this](const core::RenameReport& report) { afterJob([&] { headerRenamed(report); }); });
+    connect(jobs, &FolderController::wordReplaced, this,
+            [this](const core::RenameReport& report) { afterJob([&] { wordReplaced(report); }); });
+    connect(jobs, &FolderController::fileRenamed, this,
+            [this](const core::RenameReport& report) { afterJob([&] { fileRenamed(report); }); });
+    connect(controls_.DriveComboBox1, &DriveChooser::opening, jobs, &FolderController::rediscoverVolumes);
+    connect(jobs, &FolderController::volumesFound, controls_.DriveComboBox1, &DriveChooser::showVolumes);
 }
 
-void TFormTFHRNFMENU::jobDone() {
-    job_.reset();
-    readClock_->stop();
+void TFormTFHRNFMENU::afterJob(const std::function<void()>& shows) {
     inputGate_->open();
-}
-
-void TFormTFHRNFMENU::stopJob() {
-    if (job_->kind == JobKind::Rename) return jobs_->stop(job_->id);
-    // A read changes nothing until its end: dropped, it leaves the folder
-    // as it was, however long the volume takes to answer.
-    jobs_->drop(job_->id);
-    jobDone();
-    handle([this] {
-        controls_.DriveComboBox1->showFolder();
-        offerBatchesOnlyIfListed();  // the start directory, never read
-        setStatus(texts::kReadStopped);
-    });
+    handle(shows);
     emit jobEnded();
-}
-
-void TFormTFHRNFMENU::openFolder(const std::string& directory, Opening opening) {
-    // A preview asked for on the folder being left is not wanted any more.
-    cancelPreview();
-    startJob<FolderRead>(
-        JobKind::Read,
-        [directory, own = core::DirectoryListing{folder_.directory(), {}, folder_.listing().Handle}](
-            core::Services services) { return ReadFolder(services.fs, directory, own); },
-        [this, directory, opening](FolderRead read) { folderRead(std::move(read), directory, opening); });
-}
-
-void TFormTFHRNFMENU::showReadTime() {
-    if (!job_) return;
-    readClock_->setInterval(std::chrono::seconds(1));
-    setStatus(texts::Reading(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - job_->start)));
-}
-
-// The drive chooser shows the volumes it knows at once, and those found
-// afresh once they are in.
-void TFormTFHRNFMENU::rediscoverVolumes() {
-    if (!env_.rediscoverVolumes || rediscovering_) return;
-    rediscovering_ = true;
-    jobs_->run<std::vector<Volume>>([discover = env_.rediscoverVolumes](core::Services) { return discover(); },
-                                    [this](std::vector<Volume> volumes) { volumesFound(std::move(volumes)); });
-}
-
-void TFormTFHRNFMENU::volumesFound(std::vector<Volume> volumes) {
-    rediscovering_ = false;
-    folder_.replaceVolumes(std::move(volumes));
-    controls_.DriveComboBox1->showVolumes();
 }
 
 void TFormTFHRNFMENU::quit() {
@@ -324,17 +286,14 @@ void TFormTFHRNFMENU::closeEvent(QCloseEvent* event) {
     ButtonEXITClick();
 }
 
-// END while a job runs stops it; a batch finishes the file in hand first,
-// for at most a moment: the program does not wait for a volume to end.
+// END while a job runs stops it, and its end ends the program; a batch
+// finishes the file in hand first, for at most a moment: the program does
+// not wait for a volume to end.
 void TFormTFHRNFMENU::ButtonEXITClick() {
     if (!jobRunning()) return quit();
-    ending_ = true;
-    if (job_->kind == JobKind::Read) {
-        stopJob();
-        return quit();
-    }
-    jobs_->stop(job_->id);
+    connect(this, &TFormTFHRNFMENU::jobEnded, this, &TFormTFHRNFMENU::quit, Qt::SingleShotConnection);
     QTimer::singleShot(kEndGrace, this, &TFormTFHRNFMENU::quit);
+    controller_.stop();
 }
 
 void TFormTFHRNFMENU::Label15Click() { showNotePanel(); }

@@ -6,11 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,7 +17,7 @@
 #include "core/file_system.h"
 #include "core/message_dialog.h"
 #include "core/shared_state.h"
-#include "ui/job_runner.h"
+#include "ui/folder_controller.h"
 #include "ui/platform/folder.h"
 #include "ui/platform/input_gate.h"
 #include "ui/platform/volumes.h"
@@ -34,10 +31,6 @@ class QTimer;
 
 namespace geometry {
 struct ControlRow;
-}
-
-namespace preview {
-class Loader;
 }
 
 namespace ui {
@@ -127,7 +120,7 @@ public:
 
     // Whether the window waits for a job on the volume (a directory read, a
     // batch, a single rename): it then takes no input but a stop.
-    bool jobRunning() const { return job_.has_value(); }
+    bool jobRunning() const { return controller_.jobRunning(); }
     // Whether no job's thread is at work, not even one the window no longer
     // waits for: the program then ends without waiting for any volume.
     bool settled() const;
@@ -180,13 +173,7 @@ private:
     // What becomes of a handler while a job (a directory read, a batch, a
     // single rename) runs: dropped, or run all the same (END, Esc).
     enum class DuringJob { Dropped, Runs };
-    // A job's kind tells how Esc and END stop it: a read is dropped at once
-    // (the folder stays as it was); a rename finishes the file in hand and
-    // hands its outcome back.
-    enum class JobKind { Read, Rename };
-    // Why a directory is opened: a drive chosen asks for a directory at the
-    // end.
-    enum class Opening { Directory, Drive };
+    using Opening = FolderController::Opening;
 
     // The core's messages on the window's thread.
     class Messages final : public core::MessageDialog {
@@ -215,34 +202,18 @@ private:
     // so that none reaches the event loop. While a job runs, only the
     // handlers that stop it run.
     void handle(const std::function<void()>& handler, DuringJob duringJob = DuringJob::Dropped);
-    // Runs `work` off the window's thread, the window taking no input but a
-    // stop meanwhile (a read shows its progress once it lasts); `done` then
-    // takes its value.
-    template <class Value>
-    void startJob(JobKind kind, std::function<Value(core::Services)> work, std::function<void(Value)> done);
-    // The window waits for the job just given: input closed, a read's clock
-    // started.
-    void jobStarted(JobRunner::Id job, JobKind kind);
-    // The job the window waited for has ended, or was dropped.
-    void jobDone();
-    // Reads `directory` as a job; the folder then applies the read.
-    void openFolder(const std::string& directory, Opening opening);
-    void startFolderRead(FolderRead read);
-    void folderRead(FolderRead read, const std::string& directory, Opening opening);
-    // Renames files of the folder as a job: `rename` calls the core on a
-    // copy of the folder's listing, which the core re-reads; the folder then
-    // takes the names re-read and `renamed` tells the user.
-    template <class Rename>
-    void startRename(Rename rename, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&));
+    // The jobs' reports, each shown once the window takes input again.
+    void connectJobs();
+    // A job the window waited for has ended: input opens, and `shows` shows
+    // its outcome.
+    void afterJob(const std::function<void()>& shows);
+    void startDirectoryRead();
+    void folderOpened(const std::string& directory, core::Result opened, Opening opening);
+    void readStopped();
     void headerRenamed(const core::RenameReport& report);
     void wordReplaced(const core::RenameReport& report);
     void fileRenamed(const core::RenameReport& report);
-    // Stops the job the window waits for: a read at once, a rename after the
-    // file in hand.
-    void stopJob();
-    void showReadTime();
-    void rediscoverVolumes();
-    void volumesFound(std::vector<Volume> volumes);
+    const Folder& folder() const { return controller_.folder(); }
     // Asks the program to end, once.
     void quit();
     void showMessage(std::string_view text);
@@ -269,21 +240,10 @@ private:
     FormEnvironment env_;
     // The values the handlers hand to each other, kept by the panels.
     core::SharedState shared_;
-    Folder folder_;
+    // The folder, and the jobs and previews on its volume.
+    FolderController controller_;
     Messages messages_{*this};
-    std::unique_ptr<JobRunner> jobs_;
-    // The job the window waits for: which, its kind, and since when.
-    struct WaitedJob {
-        JobRunner::Id id;
-        JobKind kind;
-        std::chrono::steady_clock::time_point start;
-    };
-    std::optional<WaitedJob> job_;
-    QTimer* readClock_ = nullptr;  // the progress of a long read
-    bool rediscovering_ = false;
-    std::unique_ptr<preview::Loader> previews_;
     InputGate* inputGate_ = nullptr;
-    bool ending_ = false;  // END came while a job ran
     bool quitAsked_ = false;
     bool shownOnce_ = false;
     // While the note shows it holds the keyboard; the control that had the
@@ -299,32 +259,5 @@ private:
 
     FormControls controls_{};
 };
-
-template <class Rename>
-void TFormTFHRNFMENU::startRename(Rename rename, void (TFormTFHRNFMENU::*renamed)(const core::RenameReport&)) {
-    startJob<FolderRenamed>(
-        JobKind::Rename,
-        [listing = folder_.listing(), rename = std::move(rename)](core::Services services) mutable {
-            const core::RenameReport report = rename(services, listing);
-            return RenamedFolder(report, std::move(listing));
-        },
-        [this, renamed](FolderRenamed done) {
-            const core::RenameReport report = done.report;
-            folder_.apply(std::move(done));
-            (this->*renamed)(report);
-        });
-}
-
-template <class Value>
-void TFormTFHRNFMENU::startJob(JobKind kind, std::function<Value(core::Services)> work,
-                               std::function<void(Value)> done) {
-    const JobRunner::Id job = jobs_->run<Value>(std::move(work), [this, done = std::move(done)](Value value) {
-        jobDone();
-        handle([&] { done(std::move(value)); });
-        emit jobEnded();
-        if (ending_) quit();
-    });
-    jobStarted(job, kind);
-}
 
 }  // namespace ui

@@ -141,11 +141,11 @@ QWidget* TFormTFHRNFMENU::newControl(const ControlRow& entry, QWidget* parent) {
         case ControlKind::ClickableLabel:
             return new ClickableLabel(caption, parent);
         case ControlKind::DriveChooser:
-            return new DriveChooser(parent, folder_);
+            return new DriveChooser(parent, controller_.folder());
         case ControlKind::DirectoryList:
-            return new DirectoryList(parent, folder_);
+            return new DirectoryList(parent, controller_.folder());
         case ControlKind::FileList:
-            return new FileList(parent, folder_);
+            return new FileList(parent, controller_.folder());
         case ControlKind::Button:
             return new PushButton(caption, PushButton::Cursor::Hand, parent);
         case ControlKind::Panel:

@@ -39,26 +39,24 @@ void TFormTFHRNFMENU::DriveComboBox1Change() {
     const int drive = controls_.DriveComboBox1->drive();
     if (drive < 0) return;
     const auto volume = static_cast<std::size_t>(drive);
-    if (folder_.drive() == volume) return;  // the same volume again is no change
-    openFolder(folder_.driveDirectory(volume), Opening::Drive);
+    if (folder().drive() == volume) return;  // the same volume again is no change
+    controller_.open(folder().driveDirectory(volume), Opening::Drive);
 }
 
 // Opening a directory is all or nothing: one that cannot be entered or read
 // is reported, and the window stays on the folder it had. It is read off
-// the window's thread (folderRead).
+// the window's thread (folderOpened).
 void TFormTFHRNFMENU::DirectoryListBox1Change(const std::string& directory) {
-    openFolder(directory, Opening::Directory);
+    controller_.open(directory, Opening::Directory);
 }
 
-void TFormTFHRNFMENU::startFolderRead(FolderRead read) {
-    core::Ignore(folder_.apply(std::move(read)), "the first directory change tells of a start directory unread");
+void TFormTFHRNFMENU::startDirectoryRead() {
     controls_.DirectoryListBox1->showFolder();
     controls_.DriveComboBox1->showFolder();
     offerBatchesOnlyIfListed();
 }
 
-void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, Opening opening) {
-    const core::Result opened = folder_.apply(std::move(read));
+void TFormTFHRNFMENU::folderOpened(const std::string& directory, core::Result opened, Opening opening) {
     controls_.DirectoryListBox1->showFolder();
     controls_.DriveComboBox1->showFolder();
     showFolderFields();
@@ -71,16 +69,24 @@ void TFormTFHRNFMENU::folderRead(FolderRead read, const std::string& directory, 
     if (opening == Opening::Drive) setStatus(texts::kChooseDirectory);
 }
 
+// A read stopped leaves the folder as it was: the start directory, never
+// read, offers no batch.
+void TFormTFHRNFMENU::readStopped() {
+    controls_.DriveComboBox1->showFolder();
+    offerBatchesOnlyIfListed();
+    setStatus(texts::kReadStopped);
+}
+
 // The directory and count fields of the header panel.
 void TFormTFHRNFMENU::showFolderFields() {
-    controls_.Edit1->setBytes(folder_.directory());
-    controls_.Edit2->setText(QString::number(folder_.count()));
+    controls_.Edit1->setBytes(folder().directory());
+    controls_.Edit2->setText(QString::number(folder().count()));
 }
 
 // Renaming a whole directory of program files by group would break them.
 void TFormTFHRNFMENU::applyGuard() {
     hidePreview();
-    const bool programFiles = folder_.holdsProgramFiles();
+    const bool programFiles = folder().holdsProgramFiles();
     setStatus(programFiles ? texts::kProgramFiles : texts::kPressFileHeader);
     header_->offer(!programFiles);
     amend_->offer(!programFiles);
@@ -89,7 +95,7 @@ void TFormTFHRNFMENU::applyGuard() {
 // A batch works on the names the file list shows; when they could not be
 // read, no batch is offered until a directory has been read.
 void TFormTFHRNFMENU::offerBatchesOnlyIfListed() {
-    if (folder_.listed()) return;
+    if (folder().listed()) return;
     header_->offer(false);
     amend_->offer(false);
 }
@@ -103,7 +109,7 @@ void TFormTFHRNFMENU::reportUnreadableDirectory(std::string_view directory, core
 void TFormTFHRNFMENU::checkReread(const core::RenameReport& report) {
     if (report.relisted()) return;
     offerBatchesOnlyIfListed();
-    reportUnreadableDirectory(folder_.directory(), report.reread);
+    reportUnreadableDirectory(folder().directory(), report.reread);
 }
 
 // ---- Header panel ---------------------------------------------------------
@@ -126,11 +132,7 @@ void TFormTFHRNFMENU::MaskEdit1Exit() { setStatus(header_->commit() ? texts::kPr
 
 void TFormTFHRNFMENU::ButtonSTARTRENAMEClick() {
     header_->start();
-    startRename(
-        [header = header_->header()](core::Services services, core::DirectoryListing& listing) {
-            return core::PrefixAll(services, listing, header);
-        },
-        &TFormTFHRNFMENU::headerRenamed);
+    controller_.addHeader(header_->header());
 }
 
 void TFormTFHRNFMENU::headerRenamed(const core::RenameReport& report) {
@@ -148,7 +150,7 @@ void TFormTFHRNFMENU::ButtonCANCELHEADERClick() {
 
 void TFormTFHRNFMENU::ButtonAMENDHEADERClick() {
     hidePreview();
-    amend_->open(folder_.directory(), folder_.count());
+    amend_->open(folder().directory(), folder().count());
 }
 
 void TFormTFHRNFMENU::MaskEdit3Exit() {
@@ -157,7 +159,7 @@ void TFormTFHRNFMENU::MaskEdit3Exit() {
         setStatus(texts::kEmptyWord);
         return;
     }
-    if (core::FindWordMissing(folder_.listing(), word)) {
+    if (core::FindWordMissing(folder().listing(), word)) {
         showMessage(texts::kWordMissing);
         return;
     }
@@ -172,12 +174,7 @@ void TFormTFHRNFMENU::MaskEdit4Exit() {
 
 void TFormTFHRNFMENU::ButtonSTARTAMENDHEADClick() {
     amend_->start();
-    startRename(
-        [word = amend_->findWord(), replacement = amend_->replaceWord()](core::Services services,
-                                                                         core::DirectoryListing& listing) {
-            return core::ReplaceFirstInAll(services, listing, word, replacement);
-        },
-        &TFormTFHRNFMENU::wordReplaced);
+    controller_.replaceWord(amend_->findWord(), amend_->replaceWord());
 }
 
 void TFormTFHRNFMENU::wordReplaced(const core::RenameReport& report) {
@@ -193,7 +190,7 @@ void TFormTFHRNFMENU::wordReplaced(const core::RenameReport& report) {
         applyGuard();
     else
         checkReread(report);
-    if (folder_.listed()) amend_->offer(true);
+    if (folder().listed()) amend_->offer(true);
     setStatus(report.ranThrough() ? texts::kReplaceDone : texts::kReplaceStopped);
 }
 
@@ -212,10 +209,10 @@ void TFormTFHRNFMENU::FileListBox1Click() {
         return;
     }
     // A picture is loaded off the window's thread, and the click goes on in
-    // ShowPreview once it is there.
-    const std::string& file = change_->rename().SelectedFile;
+    // ShowStandIn or ShowPreview once it is there.
+    const std::string& file = change_->chosenFile();
     if (preview::FormatOf(file)) {
-        previews_->request(file);
+        controller_.previews().request(file);
         return;
     }
     askForNewName();
@@ -237,14 +234,13 @@ void TFormTFHRNFMENU::ShowStandIn(QImage picture) {
 
 // The picture of the chosen file has been loaded. It is shown in place of
 // its stand-in if one is shown; the click goes on here unless the stand-in
-// already took it on. A picture that cannot be shown takes its stand-in away
-// and ends the click here with the error report; the panel stays open with
-// the path shown.
+// already took it on (the panel asked for the new name). A picture that
+// cannot be shown takes its stand-in away and ends the click here with the
+// error report; the panel stays open with the path shown.
 void TFormTFHRNFMENU::ShowPreview(const preview::Picture& outcome) {
-    const bool standingIn = !controls_.Image3->isHidden();
     if (!outcome.ok()) controls_.Image3->hide();
     showPicture(preview::PictureOrRaise(outcome));
-    if (!standingIn) askForNewName();
+    if (!change_->askedForNewName()) askForNewName();
 }
 
 void TFormTFHRNFMENU::showPicture(QImage picture) {
@@ -259,7 +255,7 @@ void TFormTFHRNFMENU::hidePreview() {
 }
 
 // A preview still being loaded is no longer wanted: it is never shown.
-void TFormTFHRNFMENU::cancelPreview() { previews_->cancel(); }
+void TFormTFHRNFMENU::cancelPreview() { controller_.previews().cancel(); }
 
 void TFormTFHRNFMENU::MaskEdit2Exit() {
     switch (change_->commitName(messages_)) {
@@ -277,13 +273,7 @@ void TFormTFHRNFMENU::MaskEdit2Exit() {
 
 // The rename runs off the window's thread on the file and name the panel
 // holds; the panel closes once it is done.
-void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() {
-    startRename(
-        [rename = change_->rename()](core::Services services, core::DirectoryListing& listing) mutable {
-            return core::ConfirmRename(services, rename, listing);
-        },
-        &TFormTFHRNFMENU::fileRenamed);
-}
+void TFormTFHRNFMENU::ButtonCONFIRMCHANGEClick() { controller_.renameFile(change_->chosenFile(), change_->newName()); }
 
 void TFormTFHRNFMENU::fileRenamed(const core::RenameReport& report) {
     change_->renamed();

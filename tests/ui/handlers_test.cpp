@@ -569,7 +569,7 @@ TEST_F(ChangePanel, ClickShowsThePathThePreviewAndAsksForAName) {
     EXPECT_EQ(text("MaskEdit2").toStdString(), pics + "/IMG_0001.JPG");
     EXPECT_EQ(control("Image3")->size(), QSize(137, 102));  // a 64 x 48 picture, fitted
     EXPECT_FALSE(control<ui::ImageBox>("Image3")->image().isNull());
-    EXPECT_EQ(changePanel().rename().OldExt, "JPG");
+    EXPECT_EQ(changePanel().oldExtension(), "JPG");
 }
 
 TEST_F(ChangePanel, BeachGetsTheOldExtensionAndConfirmRenamesIt) {
@@ -581,8 +581,8 @@ TEST_F(ChangePanel, BeachGetsTheOldExtensionAndConfirmRenamesIt) {
     EXPECT_EQ(listedFiles(), (std::vector<QString>{"beach.JPG", "IMG_0002.JPG"}));
     EXPECT_TRUE(shown("Image3"));
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(changePanel().rename().SelectedFile, "");
-    EXPECT_EQ(changePanel().rename().NewName, "");
+    EXPECT_EQ(changePanel().chosenFile(), "");
+    EXPECT_EQ(changePanel().newName(), "");
 }
 
 TEST_F(ChangePanel, ANewExtensionIsWarnedAboutThenTheStatusSaysSo) {
@@ -687,6 +687,36 @@ TEST_F(ChangePanel, ThePictureReplacesTheThumbnailThatStoodInForIt) {
     EXPECT_EQ(dialogs.shown, std::vector{ErrorReport(ui::ErrorReportText(preview::kImageCannotBeShown))});
     EXPECT_FALSE(shown("Image3"));
     EXPECT_EQ(text("Edit3").toStdString(), pics + "/cut.jpg");
+}
+
+// The thumbnail stands in, and the user types the new name while the picture
+// is still read: the picture, once in, leaves the name and the focus as they
+// are.
+TEST_F(FormTest, ANameTypedWhileTheThumbnailStandsInStaysWhenThePictureComes) {
+    const std::string pics = volumeA() + "/pics";
+    makeFiles(pics, {"IMG_0001.JPG"});
+    std::promise<void> pictureRead;
+    loadPreview = [read = pictureRead.get_future().share()](const std::string& path, std::stop_token stop,
+                                                            const preview::StandIn& standIn) {
+        QImage thumbnail(40, 30, QImage::Format_RGB32);
+        thumbnail.fill(Qt::red);
+        standIn(thumbnail);
+        read.wait();
+        return preview::Load(path, std::move(stop));
+    };
+    openForm(pics);
+    clickFileAndGoOn("IMG_0001.JPG");
+    const bool stoodIn = QTest::qWaitFor([&] { return shown("Image3"); });
+    if (stoodIn) type("MaskEdit2", "beach");
+    const QString typed = text("MaskEdit2");
+    pictureRead.set_value();
+    waitForPreview();
+
+    ASSERT_TRUE(stoodIn);
+    EXPECT_TRUE(typed.endsWith("beach"));
+    EXPECT_EQ(text("MaskEdit2"), typed);
+    EXPECT_EQ(focusName(), "MaskEdit2");
+    EXPECT_EQ(control("Image3")->size(), QSize(137, 102));  // the picture, fitted
 }
 
 TEST_F(ChangePanel, LeavingTheNameByAClickInTheListCommitsItBeforeTheClick) {

@@ -272,7 +272,7 @@ TEST(ChangePanel, AChosenFileIsEditedThenConfirmableAndAnotherFileKeepsConfirm) 
 
     f.panel.cancel();
     EXPECT_EQ(f.panel.state(), Closed);
-    EXPECT_EQ(f.panel.rename().SelectedFile, "");
+    EXPECT_EQ(f.panel.chosenFile(), "");
     EXPECT_EQ(f.controls.shown(), std::set<std::string>{});
 
     // Opened again, the panel offers no CONFIRM of before.

@@ -18,6 +18,7 @@ bool ChangePanel::showing(const std::string& fullPath) const {
 
 bool ChangePanel::choose(std::string fullPath) {
     shared_.SelectedFile = std::move(fullPath);
+    askedForNewName_ = false;
     enter(State::Editing);
     controls_.path.setBytes(shared_.SelectedFile);
     if (shared_.SelectedFile.empty()) return false;
@@ -26,6 +27,7 @@ bool ChangePanel::choose(std::string fullPath) {
 }
 
 void ChangePanel::askForNewName() {
+    askedForNewName_ = true;
     controls_.nameField.setBytes(shared_.NewName);
     controls_.nameField.setFocus();
 }

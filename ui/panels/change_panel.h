@@ -37,7 +37,14 @@ public:
     ChangePanel(Controls controls, core::SharedState& shared, QObject* parent);
 
     State state() const { return state_; }
-    const core::SharedState& rename() const { return shared_; }
+    // The file chosen (its full path), the extension a new name without one
+    // gets, and the name it is to get: what CONFIRM renames.
+    const std::string& chosenFile() const { return shared_.SelectedFile; }
+    const std::string& oldExtension() const { return shared_.OldExt; }
+    const std::string& newName() const { return shared_.NewName; }
+    // Whether the new name has been asked for since the file was chosen: a
+    // picture's stand-in asks for it before the picture is in.
+    bool askedForNewName() const { return askedForNewName_; }
     // Whether the panel is open on the file at `fullPath`.
     bool showing(const std::string& fullPath) const;
 
@@ -62,6 +69,7 @@ private:
     core::SharedState& shared_;
     State state_ = State::Closed;
     bool confirmOffered_ = false;
+    bool askedForNewName_ = false;
 };
 
 }  // namespace ui

@@ -24,8 +24,16 @@ void StatusLine::setStatus(const QString& text) {
     repaint();
 }
 
+// Called on the batch's thread, the line is set on its own.
 StatusProgress::StatusProgress(StatusLine& line, Clock clock)
-    : line_(line), clock_(clock ? std::move(clock) : Clock(SteadyNow)) {}
+    : StatusProgress(
+          [&line](std::size_t done, std::size_t total) {
+              QMetaObject::invokeMethod(&line, [&line, text = texts::Renaming(done, total)] { line.setStatus(text); });
+          },
+          std::move(clock)) {}
+
+StatusProgress::StatusProgress(Show show, Clock clock)
+    : show_(std::move(show)), clock_(clock ? std::move(clock) : Clock(SteadyNow)) {}
 
 void StatusProgress::advanced(std::size_t done, std::size_t total) {
     const std::chrono::milliseconds now = clock_();
@@ -33,8 +41,7 @@ void StatusProgress::advanced(std::size_t done, std::size_t total) {
     if (now - *start_ < kQuietStart) return;
     if (lastShown_ && now - *lastShown_ < kInterval) return;
     lastShown_ = now;
-    // Called on the batch's thread, the line is set on its own.
-    QMetaObject::invokeMethod(&line_, [&line = line_, text = texts::Renaming(done, total)] { line.setStatus(text); });
+    show_(done, total);
 }
 
 }  // namespace ui
