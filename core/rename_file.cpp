@@ -213,16 +213,17 @@ unsigned long Renamer::ownVolumeType() {
 
 Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
     if (way_ == Way::OverReservation) return renameOverReservation(from, to);
-    // With the no-replace flag the kernel does all the checking: the file's
-    // identity is looked up only by the ways that check where the file went.
+    // With the no-replace flag the kernel does all the checking; the file's
+    // identity tells only, after a failed call, whether the file found under
+    // the new name is this one.
+    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (way_ == Way::NoReplaceFlag || way_ == Way::Unknown) {
-        const Result flag = renameNoReplace(from, to);
+        const Result flag = renameNoReplace(from, to, source.ok() ? &source.value() : nullptr);
         if (way_ == Way::NoReplaceFlag) return flag;
         if (flag.ok()) way_ = Way::NoReplaceFlag;
         if (flag.error() != EINVAL && flag.error() != ENOSYS) return flag;
         if (const Result room = roomForLongerNames(); !room.ok()) return room;
     }
-    const Outcome<FileId> source = fs_.identify(from.dir, from.name);
     if (!source.ok()) return source.result();
     if (way_ == Way::HardLink) return renameByLink(from, to, source.value());
     if (way_ == Way::ServerLink) {
@@ -246,7 +247,7 @@ Result Renamer::renameOnce(Place from, Place to, OldName oldName) {
     return renameToFreeName(from, to, source.value(), oldName);
 }
 
-Result Renamer::renameNoReplace(Place from, Place to) {
+Result Renamer::renameNoReplace(Place from, Place to, const FileId* source) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Result result = fs_.renameNoReplace(from.dir, from.name, to.dir, to.name);
         if (result.ok()) return result;
@@ -259,12 +260,14 @@ Result Renamer::renameNoReplace(Place from, Place to) {
         // missing already).
         const bool looked = result.error() == EEXIST || result.error() == ENOENT;
         if (!looked && IsMissing(fs_.identify(from.dir, from.name))) {
-            if (fs_.identify(to.dir, to.name).ok()) return Result();
-            // Under neither name: lost, unless the flag itself was refused,
-            // by a volume that has not shown it has the flag, and so nothing
-            // was done (the file had gone before).
+            const Outcome<FileId> there = fs_.identify(to.dir, to.name);
+            if (source != nullptr ? Is(there, *source) : there.ok()) return Result();
+            // Under neither name, or another file under the new one: lost,
+            // unless the flag itself was refused, by a volume that has not
+            // shown it has the flag, and so nothing was done (the file had
+            // gone before).
             const bool refused = way_ == Way::Unknown && (result.error() == EINVAL || result.error() == ENOSYS);
-            if (!refused) noteIfLost(from, to);
+            if (!refused) noteIfLost(from, to, source);
             if (lost_) return result;
         }
         // Interrupted while the old name is still there: asking again is

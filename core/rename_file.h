@@ -122,7 +122,8 @@ private:
     unsigned long ownVolumeType();
     // One rename without any letter-case reasoning: EEXIST when `to` exists.
     Result renameOnce(Place from, Place to, OldName oldName = OldName::Asked);
-    Result renameNoReplace(Place from, Place to);
+    // `source`: the file's identity, where known.
+    Result renameNoReplace(Place from, Place to, const FileId* source);
     Result renameByLink(Place from, Place to, const FileId& source);
     // A plain rename to a name that a lookup has just found free.
     Result renameToFreeName(Place from, Place to, const FileId& source, OldName oldName);
