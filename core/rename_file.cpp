@@ -141,10 +141,15 @@ Result Offered(Result flushed) {
 
 }  // namespace
 
-Result Renamer::rename(int fromDir, const std::string& from, int toDir, const std::string& to) {
+RenameAnswer Renamer::rename(int fromDir, const std::string& from, int toDir, const std::string& to) {
     strandedAs_.reset();
     alsoNamed_.reset();
     lost_ = false;
+    const Result result = renameFile(fromDir, from, toDir, to);
+    return {result, strandedAs_, alsoNamed_, lost_};
+}
+
+Result Renamer::renameFile(int fromDir, const std::string& from, int toDir, const std::string& to) {
     const Place source{fromDir, from};
     const Place target{toDir, to};
     chooseWay();
@@ -587,21 +592,5 @@ void Renamer::NameSet::erase(const std::string& name) {
 }
 
 bool Renamer::NameSet::holdsInAnyCase(const std::string& name) const { return folded_.contains(Folded(name)); }
-
-std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer) {
-    if (renamer.lostFile()) return std::string(oldName) + " is no longer found under its old or new name";
-    std::string text = std::string(oldName) + " cannot be renamed";
-    if (renamer.strandedAs()) text += ", it is now named " + *renamer.strandedAs();
-    if (renamer.alsoNamed()) text += ", it is now also named " + *renamer.alsoNamed();
-    return text;
-}
-
-std::string ErrorRenamingFile(const Renamer& renamer) {
-    std::string text = "Error renaming file!";
-    if (renamer.lostFile()) text += " It is no longer found under its old or new name";
-    if (renamer.strandedAs()) text += " It is now named " + *renamer.strandedAs();
-    if (renamer.alsoNamed()) text += " It is now also named " + *renamer.alsoNamed();
-    return text;
-}
 
 }  // namespace core

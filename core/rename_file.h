@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/file_system.h"
+#include "core/rename_answer.h"
 #include "core/result.h"
 
 namespace core {
@@ -42,22 +43,9 @@ public:
     // name that starts with "/" is a path of its own). A rename onto the
     // file's own name succeeds and changes nothing; a rename that changes
     // only the letter case works on case-insensitive file systems. Fails with
-    // EEXIST when the new name is taken.
-    Result rename(const std::string& from, const std::string& to) { return rename(dir_, from, dir_, to); }
-    Result rename(int fromDir, const std::string& from, int toDir, const std::string& to);
-
-    // After a failed rename: the name the file was left under when a change
-    // of its letter case could neither finish nor go back.
-    const std::optional<std::string>& strandedAs() const { return strandedAs_; }
-    // After a failed rename: the new name, where the file was linked under it
-    // and neither name could be removed again (a share that stopped
-    // answering): the file is under both.
-    const std::optional<std::string>& alsoNamed() const { return alsoNamed_; }
-    // After a failed rename: whether the file was found under neither its
-    // old nor its new name. The volume has lost it (a FUSE FAT driver that
-    // takes the old entry out before it finds that the directory cannot
-    // grow), and will lose more: the caller stops.
-    bool lostFile() const { return lost_; }
+    // EEXIST when the new name is taken; a failure tells where the file is.
+    RenameAnswer rename(const std::string& from, const std::string& to) { return rename(dir_, from, dir_, to); }
+    RenameAnswer rename(int fromDir, const std::string& from, int toDir, const std::string& to);
 
     // Whether the Renamer's directory lies on a share of the kernel's network
     // clients (SMB, NFS), whose calls fail with EAGAIN when the server has
@@ -90,6 +78,8 @@ public:
     Result flush();
 
 private:
+    Result renameFile(int fromDir, const std::string& from, int toDir, const std::string& to);
+
     enum class Way { Unknown, NoReplaceFlag, HardLink, ServerLink, FreeName, OverReservation };
 
     // File names, as they are and with their ASCII letters folded.
@@ -218,14 +208,5 @@ private:
     std::optional<std::pair<int, std::string>> lastMoved_;
     std::set<std::pair<int, std::string>> receivers_;
 };
-
-// The dialog text for a listed file that a Renamer could not rename:
-// "<oldName> cannot be renamed", and where the file went when it was left
-// under another name; "<oldName> is no longer found under its old or new
-// name" when the volume lost it.
-std::string CannotBeRenamed(std::string_view oldName, const Renamer& renamer);
-// The same for the single rename: "Error renaming file!", and where the file
-// went, or that it is no longer found.
-std::string ErrorRenamingFile(const Renamer& renamer);
 
 }  // namespace core
