@@ -14,11 +14,11 @@ struct RenameAnswer {
     Result result;
     // The name the file was left under when a change of its letter case
     // could neither finish nor go back.
-    std::optional<std::string> strandedAs;
+    std::optional<std::string> strandedAs = std::nullopt;
     // The new name, where the file was linked under it and neither name
     // could be removed again (a share that stopped answering): the file is
     // under both.
-    std::optional<std::string> alsoNamed;
+    std::optional<std::string> alsoNamed = std::nullopt;
     // Whether the file was found under neither its old nor its new name
     // (another file may stand under the new one). The volume has lost it (a
     // FUSE FAT driver that takes the old entry out before it finds that the
