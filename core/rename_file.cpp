@@ -148,7 +148,7 @@ bool Renamer::takenBySpelling(Place from, Place to) {
     const Outcome<FileId> there = fs_.identify(to.dir, to.name);
     if (IsMissing(there)) return true;
     const Outcome<FileId> source = fs_.identify(from.dir, from.name);
-    return source.ok() && Is(there, source.value()) && !holdsExactly(to.dir, to.name);
+    return source.ok() && IsFile(there, source.value()) && !holdsExactly(to.dir, to.name);
 }
 
 bool Renamer::changesCaseOnly(Place from, Place to) {

@@ -133,6 +133,7 @@ private:
     // The ways the volume may offer, in the order they are tried until one
     // works; from then on that one alone. Empty before the first rename.
     std::vector<std::unique_ptr<RenameWay>> ways_;
+    // Asked by the ways that follow a refused no-replace flag.
     RoomForLongerNames room_;
     // The names of the directory, read once at the first change of letter
     // case and kept up to date with the renames made since.

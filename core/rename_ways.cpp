@@ -37,14 +37,14 @@ Result RoomForLongerNames::check() {
 // newcomer took its number and the new name, the file was not this one's to
 // keep, and nothing is removed or replaced on the strength of it.
 bool RenameWay::tookEffect(Place from, Place to, const FileId& source, OldName oldName) {
-    return Is(fs_.identify(to.dir, to.name), source) &&
+    return IsFile(fs_.identify(to.dir, to.name), source) &&
            (oldName == OldName::Skipped || IsMissing(fs_.identify(from.dir, from.name)));
 }
 
 bool RenameWay::lost(Place from, Place to, const FileId* source) {
     if (!IsMissing(fs_.identifyAfresh(from.dir, from.name))) return false;
     const Outcome<FileId> there = fs_.identifyAfresh(to.dir, to.name);
-    return source != nullptr ? !Is(there, *source) : IsMissing(there);
+    return source != nullptr ? !IsFile(there, *source) : IsMissing(there);
 }
 
 bool NoReplaceFlag::refused(Result failure) const {
@@ -71,7 +71,7 @@ RenameAnswer NoReplaceFlag::rename(Place from, Place to, const Outcome<FileId>& 
         const bool looked = result.error() == EEXIST || result.error() == ENOENT;
         if (!looked && IsMissing(fs_.identify(from.dir, from.name))) {
             const Outcome<FileId> there = fs_.identify(to.dir, to.name);
-            if (identity != nullptr ? Is(there, *identity) : there.ok()) {
+            if (identity != nullptr ? IsFile(there, *identity) : there.ok()) {
                 shown_ = true;
                 return {};
             }
@@ -103,7 +103,7 @@ RenameAnswer HardLink::rename(Place from, Place to, const Outcome<FileId>& sourc
         // that was told; one interrupted before it was made is safe to ask
         // for again. The file is still linked under its old name, so that
         // its inode number cannot have gone to another file meanwhile.
-        if (!linked.ok() && linkShows && Is(fs_.identify(to.dir, to.name), file)) linked = Result();
+        if (!linked.ok() && linkShows && IsFile(fs_.identify(to.dir, to.name), file)) linked = Result();
     }
     if (!linked.ok()) return {.result = linked};
     RenameAnswer answer{.result = remove(from, file)};
@@ -112,7 +112,7 @@ RenameAnswer HardLink::rename(Place from, Place to, const Outcome<FileId>& sourc
         // unless another file stands under the new name now, the file has
         // both, and the dialog says so.
         const Outcome<FileId> atNewName = fs_.identify(to.dir, to.name);
-        if (!IsMissing(atNewName) && (!atNewName.ok() || Is(atNewName, file))) answer.alsoNamed = to.name;
+        if (!IsMissing(atNewName) && (!atNewName.ok() || IsFile(atNewName, file))) answer.alsoNamed = to.name;
     }
     return answer;
 }
@@ -123,8 +123,8 @@ RenameAnswer HardLink::rename(Place from, Place to, const Outcome<FileId>& sourc
 Result HardLink::remove(Place place, const FileId& expected) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const Outcome<FileId> now = fs_.identify(place.dir, place.name);
-        if (IsMissing(now)) return Result();            // gone already, by an interrupted call or another program
-        if (!Is(now, expected)) return Result(EEXIST);  // not the entry meant any more
+        if (IsMissing(now)) return Result();                // gone already, by an interrupted call or another program
+        if (!IsFile(now, expected)) return Result(EEXIST);  // not the entry meant any more
         const Result removed = fs_.unlink(place.dir, place.name);
         if (removed.error() != EINTR) return removed;
     }

@@ -23,8 +23,10 @@ inline constexpr int kAttempts = 5;
 // The longest file name the kernel takes.
 inline constexpr std::size_t kNameMax = 255;
 
+// Whether a lookup found the name missing, and whether it found the file
+// `expected` there.
 inline bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
-inline bool Is(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
+inline bool IsFile(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
 
 inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
