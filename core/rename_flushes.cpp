@@ -1,5 +1,7 @@
 #include "core/rename_flushes.h"
 
+#include <cerrno>
+
 namespace core {
 namespace {
 
