@@ -156,14 +156,14 @@ RenameReport RenameEach(Services services, DirectoryListing& listing, NewNameOf 
         }
         const std::optional<std::string> newName = newNameOf(names[i]);
         if (newName) {
-            const Result result = RenameListed(services, renamer, names[i], *newName);
-            if (result.ok()) {
+            const RenameAnswer answer = RenameListed(services, renamer, names[i], *newName);
+            if (answer.result.ok()) {
                 ++report.renamed;
             } else {
                 ++report.failed;
                 // A volume that loses files would lose the next one too.
-                if (renamer.lostFile() || judge.everyFileWouldFail(names[i], *newName, result)) {
-                    report.stoppedBy = result;
+                if (answer.lost || judge.everyFileWouldFail(names[i], *newName, answer.result)) {
+                    report.stoppedBy = answer.result;
                     break;
                 }
             }

@@ -151,14 +151,14 @@ Outcome<std::vector<std::string>> ListSubdirectories(FileSystem& fs, const std::
 
 bool IsListableName(std::string_view name) { return !name.empty() && !name.starts_with('.'); }
 
-Result RenameToListable(Renamer& renamer, const std::string& from, const std::string& to) {
-    return IsListableName(FileNamePart(to)) ? renamer.rename(from, to) : Result(EINVAL);
+RenameAnswer RenameToListable(Renamer& renamer, const std::string& from, const std::string& to) {
+    return IsListableName(FileNamePart(to)) ? renamer.rename(from, to) : RenameAnswer{.result = Result(EINVAL)};
 }
 
-Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName) {
-    const Result result = RenameToListable(renamer, oldName, newName);
-    if (!result.ok()) services.dialog.show(CannotBeRenamed(oldName, renamer));
-    return result;
+RenameAnswer RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName) {
+    RenameAnswer answer = RenameToListable(renamer, oldName, newName);
+    if (!answer.result.ok()) services.dialog.show(CannotBeRenamed(oldName, answer));
+    return answer;
 }
 
 Result FlushRenames(Services services, Renamer& renamer) {

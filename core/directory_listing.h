@@ -105,13 +105,13 @@ bool IsListableName(std::string_view name);
 
 // Renames `from` to `to` with `renamer`, unless the list would not show the
 // new name: that is refused with EINVAL, and nothing is renamed.
-Result RenameToListable(Renamer& renamer, const std::string& from, const std::string& to);
+RenameAnswer RenameToListable(Renamer& renamer, const std::string& from, const std::string& to);
 
 // Renames one listed file with the Renamer of its batch, which learns the
 // directory's file system once for all its files. A new name that the list
 // would not show is refused with EINVAL. On failure shows
 // "<oldName> cannot be renamed".
-Result RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName);
+RenameAnswer RenameListed(Services services, Renamer& renamer, const std::string& oldName, const std::string& newName);
 
 // The dialog text for new names that could not be flushed to the volume.
 inline constexpr std::string_view kNamesNotWritten = "The new file names could not be written to the disk";

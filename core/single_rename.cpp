@@ -67,14 +67,14 @@ NameOutcome NormalizeNewName(SharedState& state, MessageDialog& dialog, const st
 RenameReport ConfirmRename(Services services, SharedState& state, DirectoryListing& listing) {
     const int dir = listing.DirFd();
     Renamer renamer(services.fs, dir);
-    const Result result = RenameToListable(renamer, RelativeToListing(listing, state.SelectedFile),
-                                           RelativeToListing(listing, state.NewName));
+    const RenameAnswer answer = RenameToListable(renamer, RelativeToListing(listing, state.SelectedFile),
+                                                 RelativeToListing(listing, state.NewName));
     RenameReport report;
-    if (result.ok()) {
+    if (answer.result.ok()) {
         report.renamed = 1;
     } else {
         report.failed = 1;
-        services.dialog.show(ErrorRenamingFile(renamer));
+        services.dialog.show(ErrorRenamingFile(answer));
     }
     report.flushed = FlushRenames(services, renamer);
     report.reread = RefreshList(services.fs, listing);

@@ -763,25 +763,33 @@ TEST(Meanwhile, AFileIsToldAlsoNamedOnlyWhereTheNewNameHoldsIt) {
     }
 }
 
-// On a card, a file whose old name is gone after a failed rename while its
-// new name holds another file: the file is lost, not renamed, and the batch
-// stops, though the error told is the file's own. The file is held open, so
-// that the newcomer cannot take its inode number.
-TEST(Meanwhile, OnACardAFileGoneWhileAnotherTookItsNewNameIsLostNotRenamed) {
-    Batch batch(4);
-    AsCard(batch);
-    core::UniqueFd held;
-    batch.fs.inject({.call = Call::RenamePlain, .match = "/f01.jpg", .error = EBUSY, .before = [&] {
-                         held.reset(::open((batch.dir / "f01.jpg").c_str(), O_RDONLY | O_CLOEXEC));
-                         ::unlink((batch.dir / "f01.jpg").c_str());
-                         AnotherFileAt(batch.dir / "H_f01.jpg");
-                     }});
-    const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
-    ASSERT_TRUE(held);
-    EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg is no longer found under its old or new name"});
-    EXPECT_EQ(report.stoppedBy.error(), EBUSY);
-    EXPECT_EQ(report.renamed, 1u);
-    EXPECT_EQ(batch.dir.entries(), (Names{"H_f00.jpg", "H_f01.jpg", "f02.jpg", "f03.jpg"}));
+// A file whose old name is gone after a failed rename while its new name
+// holds another file: the file is lost, not renamed, and the batch stops,
+// though the error told is the file's own. So on a card, and where the
+// kernel's no-replace flag renames. The file is held open, so that the
+// newcomer cannot take its inode number.
+TEST(Meanwhile, AFileGoneWhileAnotherTookItsNewNameIsLostNotRenamed) {
+    for (const bool card : {true, false}) {
+        SCOPED_TRACE(card ? "on a card" : "with the no-replace flag");
+        Batch batch(4);
+        if (card) AsCard(batch);
+        core::UniqueFd held;
+        batch.fs.inject({.call = card ? Call::RenamePlain : Call::RenameNoReplace,
+                         .match = "/f01.jpg",
+                         .error = EBUSY,
+                         .before = [&] {
+                             held.reset(::open((batch.dir / "f01.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+                             ::unlink((batch.dir / "f01.jpg").c_str());
+                             AnotherFileAt(batch.dir / "H_f01.jpg");
+                         }});
+        const core::RenameReport report = core::PrefixAll(batch.services(), batch.listing, "H_");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(batch.dialog.texts, Names{"f01.jpg is no longer found under its old or new name"});
+        EXPECT_EQ(report.stoppedBy.error(), EBUSY);
+        EXPECT_EQ(report.renamed, 1u);
+        EXPECT_EQ(batch.dir.entries(), (Names{"H_f00.jpg", "H_f01.jpg", "f02.jpg", "f03.jpg"}));
+        EXPECT_EQ(test::ContentOf(batch.dir / "H_f01.jpg"), "another program's file");
+    }
 }
 
 }  // namespace meanwhile

@@ -82,7 +82,7 @@ protected:
     }
     // Renames one file of the test's directory, by path as a user would.
     core::Result rename(const std::string& from, const std::string& to) const {
-        return core::Renamer(fs, core::kCurrentDirectory).rename(at(from), at(to));
+        return core::Renamer(fs, core::kCurrentDirectory).rename(at(from), at(to)).result;
     }
     core::DirectoryListing listing() const {
         core::DirectoryListing read;
@@ -242,7 +242,7 @@ TEST_P(CardVolumeTest, AFileThatAppearsUnderTheNewNameIsNeverReplaced) {
             if (racing.calls(Call::RenamePlain) == plainRenames) newcomer = test::AddNewcomer(at(to));
         };
         racing.inject(fault);
-        const core::Result result = core::Renamer(racing, core::kCurrentDirectory).rename(at(from), at(to));
+        const core::Result result = core::Renamer(racing, core::kCurrentDirectory).rename(at(from), at(to)).result;
         EXPECT_EQ(content(to), newcomer ? "newcomer" : from);
         if (newcomer) {
             EXPECT_EQ(content(from), from);

@@ -261,8 +261,8 @@ TEST(RenameListed, RenamesWithinTheDirectoryAndReportsAFailureByName) {
     RecordingDialog dialog;
     core::Renamer renamer(fs, listing.DirFd());
 
-    EXPECT_TRUE(core::RenameListed({fs, dialog}, renamer, "IMG_0001.JPG", "x.JPG").ok());
-    EXPECT_EQ(core::RenameListed({fs, dialog}, renamer, "IMG_0002.JPG", "x.JPG").error(), EEXIST);
+    EXPECT_TRUE(core::RenameListed({fs, dialog}, renamer, "IMG_0001.JPG", "x.JPG").result.ok());
+    EXPECT_EQ(core::RenameListed({fs, dialog}, renamer, "IMG_0002.JPG", "x.JPG").result.error(), EEXIST);
     EXPECT_EQ(dialog.texts, Names{"IMG_0002.JPG cannot be renamed"});
     EXPECT_EQ(dir.content("x.JPG"), "IMG_0001.JPG");
 }

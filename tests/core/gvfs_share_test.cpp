@@ -146,8 +146,9 @@ TEST_F(GvfsShareTest, ARenameThatFailsKeepsTheFileUnderItsOldName) {
     test::FaultyFileSystem failing;
     failing.fail(Call::RenamePlain, "/H_IMG_1001.JPG", EACCES);
     core::Renamer renamer(failing, dir.value().get());
-    EXPECT_EQ(renamer.rename("IMG_1001.JPG", "H_IMG_1001.JPG").error(), EACCES);
-    EXPECT_FALSE(renamer.lostFile());
+    const core::RenameAnswer answer = renamer.rename("IMG_1001.JPG", "H_IMG_1001.JPG");
+    EXPECT_EQ(answer.result.error(), EACCES);
+    EXPECT_FALSE(answer.lost);
     EXPECT_EQ(test::EntriesOf(onServer()), (std::vector<std::string>{"H_IMG_1001.JPG", "IMG_1001.JPG"}));
     EXPECT_EQ(test::ContentOf(onServer("IMG_1001.JPG")), "picture");
     EXPECT_EQ(test::ContentOf(onServer("H_IMG_1001.JPG")), "");

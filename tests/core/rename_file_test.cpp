@@ -43,7 +43,7 @@ protected:
     // Renames one name of the open directory to another, with a Renamer of
     // its own.
     core::Result rename(const std::string& from, const std::string& to) {
-        return core::Renamer(fs, open.get()).rename(from, to);
+        return core::Renamer(fs, open.get()).rename(from, to).result;
     }
     ScratchDir dir;
     core::UniqueFd open;
@@ -217,7 +217,7 @@ TEST_P(RenameFileTest, ARenamerLearnsTheWayOnce) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) dir.addFile(name);
     core::Renamer renamer(fs, open.get());
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-        EXPECT_TRUE(renamer.rename(name, std::string("x") + name).ok());
+        EXPECT_TRUE(renamer.rename(name, std::string("x") + name).result.ok());
     EXPECT_EQ(fs.calls(Call::RenameNoReplace), GetParam() == Support::NoReplaceFlag ? 3 : 1);
     EXPECT_EQ(fs.calls(Call::Link), GetParam() == Support::NoReplaceFlag ? 0 : GetParam() == Support::Neither ? 1 : 3);
     EXPECT_EQ(dir.entries(), (Names{"xa.jpg", "xb.jpg", "xc.jpg"}));
@@ -253,7 +253,7 @@ TEST_F(RenameFileFallback, OnAnSmbShareEveryRenameIsALinkWhereTheServerLinks) {
         if (!serverLinks) smb.fail(Call::Link, "", EPERM);
         core::Renamer renamer(smb, folder.get());
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-            EXPECT_TRUE(renamer.rename(name, std::string("x") + name).ok()) << name;
+            EXPECT_TRUE(renamer.rename(name, std::string("x") + name).result.ok()) << name;
         EXPECT_EQ(share.entries(), (Names{"xa.jpg", "xb.jpg", "xc.jpg"}));
         EXPECT_EQ(share.content("xa.jpg"), "a.jpg");
         EXPECT_EQ(smb.calls(Call::RenameNoReplace), 0);
@@ -278,10 +278,11 @@ TEST_F(RenameFileFallback, AFileLeftUnderBothNamesIsToldSo) {
     fs.fail(Call::RenameNoReplace, "", EINVAL);
     fs.fail(Call::Unlink, "", EIO);
     core::Renamer renamer(fs, open.get());
-    EXPECT_EQ(renamer.rename("a.jpg", "b.jpg").error(), EIO);
+    const core::RenameAnswer answer = renamer.rename("a.jpg", "b.jpg");
+    EXPECT_EQ(answer.result.error(), EIO);
     EXPECT_EQ(dir.entries(), (Names{"a.jpg", "b.jpg"}));
-    EXPECT_EQ(core::CannotBeRenamed("a.jpg", renamer), "a.jpg cannot be renamed, it is now also named b.jpg");
-    EXPECT_EQ(core::ErrorRenamingFile(renamer), "Error renaming file! It is now also named b.jpg");
+    EXPECT_EQ(core::CannotBeRenamed("a.jpg", answer), "a.jpg cannot be renamed, it is now also named b.jpg");
+    EXPECT_EQ(core::ErrorRenamingFile(answer), "Error renaming file! It is now also named b.jpg");
 }
 
 TEST_F(RenameFileFallback, ANameTheFileSystemCannotStoreFailsInEveryStep) {
@@ -347,7 +348,7 @@ protected:
 TEST_F(CaseOnlyChange, GoesThroughAVisibleTemporaryName) {
     std::string temporary;
     atSecondStep([&] { temporary = dir.entries().front(); });
-    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
+    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").result.ok());
     EXPECT_EQ(temporary, "IMG.R01");
     EXPECT_EQ(dir.entries(), Names{"img.JPG"});
 }
@@ -360,7 +361,7 @@ TEST_F(CaseOnlyChange, ATemporaryNameAlreadyTakenIsPassedOver) {
     fs.inject(appears);
     Names atSecondStep;
     this->atSecondStep([&] { atSecondStep = dir.entries(); });
-    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").ok());
+    EXPECT_TRUE(renamer.rename("IMG.JPG", "img.JPG").result.ok());
     EXPECT_EQ(atSecondStep, (Names{"IMG.R01", "IMG.R02"}));
     EXPECT_EQ(dir.entries(), (Names{"IMG.R01", "img.JPG"}));
     EXPECT_EQ(dir.content("IMG.R01"), "IMG.R01");
@@ -408,29 +409,32 @@ TEST_F(TemporaryNames, TakeNoMoreDirectoryEntriesThanTheOldName) {
 
 TEST_F(CaseOnlyChange, AFailedSecondStepLeavesTheFileUnderItsOldName) {
     atSecondStep(nullptr, EIO);
-    EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EIO);
+    const core::RenameAnswer answer = renamer.rename("IMG.JPG", "img.JPG");
+    EXPECT_EQ(answer.result.error(), EIO);
     EXPECT_EQ(dir.entries(), Names{"IMG.JPG"});
     EXPECT_EQ(dir.content("IMG.JPG"), "IMG.JPG");
-    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", answer), "IMG.JPG cannot be renamed");
 }
 
 // Newcomers under the new name, and under the old one, between the steps.
 TEST_F(CaseOnlyChange, AFileThatCannotGetItsNameBackIsNamedInTheDialog) {
     atSecondStep([&] { test::AddNewcomer(dir / "img.JPG") && test::AddNewcomer(dir / "IMG.JPG"); });
-    EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EEXIST);
+    const core::RenameAnswer answer = renamer.rename("IMG.JPG", "img.JPG");
+    EXPECT_EQ(answer.result.error(), EEXIST);
     EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "IMG.R01", "img.JPG"}));
     EXPECT_EQ(dir.content("IMG.R01"), "IMG.JPG");
-    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed, it is now named IMG.R01");
-    EXPECT_EQ(core::ErrorRenamingFile(renamer), "Error renaming file! It is now named IMG.R01");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", answer), "IMG.JPG cannot be renamed, it is now named IMG.R01");
+    EXPECT_EQ(core::ErrorRenamingFile(answer), "Error renaming file! It is now named IMG.R01");
 }
 
 TEST_F(CaseOnlyChange, ANewcomerUnderTheNewNameOnlyLeavesTheFileWhereItWas) {
     atSecondStep([&] { test::AddNewcomer(dir / "img.JPG"); });
-    EXPECT_EQ(renamer.rename("IMG.JPG", "img.JPG").error(), EEXIST);
+    const core::RenameAnswer answer = renamer.rename("IMG.JPG", "img.JPG");
+    EXPECT_EQ(answer.result.error(), EEXIST);
     EXPECT_EQ(dir.entries(), (Names{"IMG.JPG", "img.JPG"}));
     EXPECT_EQ(dir.content("IMG.JPG"), "IMG.JPG");
     EXPECT_EQ(dir.content("img.JPG"), "newcomer");
-    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", renamer), "IMG.JPG cannot be renamed");
+    EXPECT_EQ(core::CannotBeRenamed("IMG.JPG", answer), "IMG.JPG cannot be renamed");
 }
 
 // A new name in another letter case that the volume refuses as taken while
@@ -452,7 +456,7 @@ TEST_F(AliasTaken, TheFileGoesThroughATemporaryNameOrKeepsItsOwn) {
         SCOPED_TRACE(c.refusals);
         dir.addFile(capital);
         fs.inject({.call = Call::RenameNoReplace, .match = small, .times = c.refusals, .error = EEXIST});
-        EXPECT_EQ(core::Renamer(fs, open.get()).rename(capital, small).error(), c.error);
+        EXPECT_EQ(core::Renamer(fs, open.get()).rename(capital, small).result.error(), c.error);
         EXPECT_EQ(dir.entries(), c.after);
         EXPECT_EQ(dir.content(c.after.front()), capital);
         ASSERT_EQ(::unlink((dir / c.after.front()).c_str()), 0);
@@ -508,13 +512,14 @@ TEST_F(LyingDriver, ARenameIsASuccessOnlyWhereTheFileIsUnderItsNewNameAlone) {
                            if (lie.before) lie.before(each);
                        }});
         core::Renamer renamer(driver, at.get());
-        EXPECT_EQ(renamer.rename("a.jpg", "b.jpg").error(), lie.told);
-        EXPECT_EQ(renamer.lostFile(), lie.lost);
-        EXPECT_EQ(core::CannotBeRenamed("a.jpg", renamer),
+        const core::RenameAnswer answer = renamer.rename("a.jpg", "b.jpg");
+        EXPECT_EQ(answer.result.error(), lie.told);
+        EXPECT_EQ(answer.lost, lie.lost);
+        EXPECT_EQ(core::CannotBeRenamed("a.jpg", answer),
                   lie.lost ? "a.jpg is no longer found under its old or new name" : "a.jpg cannot be renamed");
-        EXPECT_EQ(core::ErrorRenamingFile(renamer), lie.lost ? "Error renaming file! It is no longer found under "
-                                                               "its old or new name"
-                                                             : "Error renaming file!");
+        EXPECT_EQ(core::ErrorRenamingFile(answer), lie.lost ? "Error renaming file! It is no longer found under "
+                                                              "its old or new name"
+                                                            : "Error renaming file!");
         EXPECT_EQ(each.entries(), lie.left);
     }
 }
@@ -525,8 +530,9 @@ TEST_F(LyingDriver, AFileGoneBeforeItsRenameIsNoLoss) {
     fs.fail(Call::RenameNoReplace, "", EINVAL);
     fs.fail(Call::Link, "", EPERM);
     core::Renamer renamer(fs, open.get());
-    EXPECT_EQ(renamer.rename("gone.jpg", "b.jpg").error(), ENOENT);
-    EXPECT_FALSE(renamer.lostFile());
+    const core::RenameAnswer answer = renamer.rename("gone.jpg", "b.jpg");
+    EXPECT_EQ(answer.result.error(), ENOENT);
+    EXPECT_FALSE(answer.lost);
 }
 
 // A change of letter case whose move to the temporary name fails is told
@@ -549,9 +555,10 @@ TEST_F(LyingDriver, ACaseOnlyChangeWhoseFirstStepFailsKeepsTheOldName) {
         }
         driver.fail(flag ? Call::RenameNoReplace : Call::RenamePlain, "/IMG2.R01", EACCES);
         core::Renamer renamer(driver, at.get());
-        EXPECT_TRUE(renamer.rename("IMG1.JPG", "img1.JPG").ok());
-        EXPECT_EQ(renamer.rename("IMG2.JPG", "img2.JPG").error(), EACCES);
-        EXPECT_EQ(core::CannotBeRenamed("IMG2.JPG", renamer), "IMG2.JPG cannot be renamed");
+        EXPECT_TRUE(renamer.rename("IMG1.JPG", "img1.JPG").result.ok());
+        const core::RenameAnswer answer = renamer.rename("IMG2.JPG", "img2.JPG");
+        EXPECT_EQ(answer.result.error(), EACCES);
+        EXPECT_EQ(core::CannotBeRenamed("IMG2.JPG", answer), "IMG2.JPG cannot be renamed");
         EXPECT_EQ(each.entries(), (Names{"IMG2.JPG", "img1.JPG"}));
         EXPECT_EQ(each.content("IMG2.JPG"), "IMG2.JPG");
     }
@@ -572,8 +579,8 @@ protected:
         fs.inject({.call = Call::Flush, .match = "", .before = note("directory")});
         for (const char* name : {"a.jpg", "b.jpg"}) dir.addFile(name);
         core::Renamer renamer(fs, open.get());
-        EXPECT_TRUE(renamer.rename("a.jpg", "H_a.jpg").ok());
-        EXPECT_TRUE(renamer.rename("b.jpg", "H_b.jpg").ok());
+        EXPECT_TRUE(renamer.rename("a.jpg", "H_a.jpg").result.ok());
+        EXPECT_TRUE(renamer.rename("b.jpg", "H_b.jpg").result.ok());
         flushed = renamer.flush();
         EXPECT_EQ(dir.entries(), (Names{"H_a.jpg", "H_b.jpg"}));
         return *order;
@@ -609,7 +616,7 @@ TEST_F(VolumeFlush, FollowsEachRenameWhereQuickAndGroupsWhereSlow) {
         for (int i = 0; i < kRenames; ++i) {
             const std::string name = std::string(slow ? "s" : "q") + std::to_string(i) + ".jpg";
             dir.addFile(name);
-            ASSERT_TRUE(renamer.rename(name, "H_" + name).ok());
+            ASSERT_TRUE(renamer.rename(name, "H_" + name).result.ok());
         }
         EXPECT_TRUE(renamer.flush().ok());
         if (slow) {

@@ -99,13 +99,13 @@ std::vector<Words> StatusLines() {
 // The core's longer words for a file it left under another name, or lost,
 // are held by the core's own tests.
 std::vector<Words> Dialogs() {
-    const core::Renamer renamer(core::SystemFileSystem(), -1);
+    const core::RenameAnswer failed{.result = core::Result(EIO)};
     return {
-        {"file of a batch not renamed", Shown(core::CannotBeRenamed("IMG_0001.JPG", renamer)),
+        {"file of a batch not renamed", Shown(core::CannotBeRenamed("IMG_0001.JPG", failed)),
          "IMG_0001.JPG cannot be renamed"},
         {"word missing", texts::Status(texts::kWordMissing),
          "The word cannot be found in one or more file names of this directory"},
-        {"single rename failed", Shown(core::ErrorRenamingFile(renamer)), "Error renaming file!"},
+        {"single rename failed", Shown(core::ErrorRenamingFile(failed)), "Error renaming file!"},
         {"trailing dot, then space", NameDialogs("beach ."),
          "New file name with a dot at the end will be adjusted automatically.|"
          "New file name with space at the end will be adjusted automatically."},
