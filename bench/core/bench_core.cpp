@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,15 +75,27 @@ void PlainRenames(const std::string& dir, const std::vector<std::string>& names,
     }
 }
 
+// What the plain loop does besides the renames.
+struct Steps {
+    // Each file is looked up before its rename, as the project does to know
+    // the file it finds under the new name after a failed call.
+    bool lookUpFirst = false;
+    // The directory is written out to the volume once at the end, as the
+    // project does before it reports.
+    bool flush = false;
+};
+
 // The least the kernel can do: the same renames, each relative to the
-// directory held open; with `flush`, then the directory written out to the
-// volume once, as the project does before it reports.
+// directory held open, with the steps asked for.
 void DirFdRenames(const std::string& dir, const std::vector<std::string>& names,
-                  const std::function<std::string(const std::string&)>& newName, bool flush = false) {
+                  const std::function<std::string(const std::string&)>& newName, Steps steps = {}) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (steps.lookUpFirst && ::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) std::perror("fstatat");
         if (::renameat2(fd, name.c_str(), fd, newName(name).c_str(), RENAME_NOREPLACE) != 0) std::perror("renameat2");
-    if (flush && ::fsync(fd) != 0) std::perror("fsync");
+    }
+    if (steps.flush && ::fsync(fd) != 0) std::perror("fsync");
     ::close(fd);
 }
 
@@ -126,19 +139,17 @@ int main() {
          {"_vs_dirfd_fsync",
           [&] {
               const auto names = PlainListing(dir);
-              return Seconds([&] {
-                  DirFdRenames(
-                      dir, names, [](const std::string& n) { return "F" + n; }, true);
-              });
+              return Seconds(
+                  [&] { DirFdRenames(dir, names, [](const std::string& n) { return "F" + n; }, {.flush = true}); });
           }},
-         // The batch's whole work in the plainest code: the renames, the
-         // flush and the sorted listing read again. The header line is
-         // judged against this one, with a bound of 1.05.
+         // The batch's whole work in the plainest code: each file looked up
+         // and renamed, the flush and the sorted listing read again. The
+         // header line is judged against this one, with a bound of 1.05.
          {"_vs_whole_work", [&] {
               const auto names = PlainListing(dir);
               return Seconds([&] {
-                  DirFdRenames(
-                      dir, names, [](const std::string& n) { return "W" + n; }, true);
+                  DirFdRenames(dir, names, [](const std::string& n) { return "W" + n; },
+                               {.lookUpFirst = true, .flush = true});
                   PlainListing(dir);
               });
           }}});
