@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds kStartRead{300};
 
 FolderController::FolderController(Setup setup)
     : folder_(std::move(setup.volumes), setup.startDirectory),
-      runner_(setup.fs, NoProgress, std::move(setup.showMessage)),
+      runner_(setup.fs, std::move(setup.showMessage)),
       previews_(std::move(setup.loadPreview)),
       discoverVolumes_(std::move(setup.rediscoverVolumes)) {}
 

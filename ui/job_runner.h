@@ -10,18 +10,11 @@
 // while the job waits for them to be closed.
 
 #include <QObject>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <stop_token>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "core/directory_listing.h"
@@ -36,11 +29,8 @@ public:
     using Id = std::uint64_t;
     // Shows a message on the window's thread and returns once it is closed.
     using ShowMessage = std::function<void(std::string_view text)>;
-    // Makes the progress that one batch reports to, on the batch's thread;
-    // the runner passes its reports on while the window waits for the job.
-    using NewProgress = std::function<std::unique_ptr<core::BatchProgress>()>;
 
-    JobRunner(core::FileSystem& fs, NewProgress newProgress, ShowMessage showMessage);
+    JobRunner(core::FileSystem& fs, ShowMessage showMessage);
     // The jobs still running are asked to stop after the file in hand, the
     // messages they wait for are taken as closed, and the job in hand is
     // waited for; a dropped job still running is not.
@@ -48,7 +38,8 @@ public:
 
     // Runs `work` off the window's thread once the jobs before it have
     // ended; `done` gets its value on the window's thread, unless the job
-    // was dropped first. A batch's progress goes to a progress of its own.
+    // was dropped first. A batch reports its progress to none: a job that
+    // reports it sets its own.
     template <class Value>
     Id run(std::function<Value(core::Services)> work, std::function<void(Value)> done);
     // Asks the job to stop after the file in hand; it still hands its value
@@ -71,13 +62,11 @@ private:
     // given and hands its value back through the errand.
     using Job = std::function<void(core::Services, Worker::Errand&)>;
     class JobDialog;
-    class JobProgress;
 
     // Queues `job` for the runner's thread.
     Id launch(Job job);
 
     core::FileSystem& fs_;
-    NewProgress newProgress_;
     ShowMessage showMessage_;
     Worker worker_{*this, Worker::Lane::InOrder};
 };

@@ -34,14 +34,7 @@ struct Renamer {
     }
 };
 
-class NoBatchProgress final : public core::BatchProgress {
-public:
-    void advanced(std::size_t, std::size_t) override {}
-};
-
 }  // namespace
-
-std::unique_ptr<core::BatchProgress> NoProgress() { return std::make_unique<NoBatchProgress>(); }
 
 class Job::Reports {
 public:

@@ -25,10 +25,6 @@
 
 namespace ui {
 
-// The progress a runner of jobs gives its batches: none, as each job
-// reports its own (Job::progress).
-std::unique_ptr<core::BatchProgress> NoProgress();
-
 class Job : public QObject {
     Q_OBJECT
 public:

@@ -29,15 +29,9 @@
 #include "tests/core/test_support.h"
 #include "tests/ui/form_fixture.h"
 #include "ui/platform/folder.h"
-#include "ui/platform/status_line.h"
 
 namespace ui {
 namespace {
-
-// A batch's progress goes to the status line, as in the window.
-JobRunner::NewProgress ProgressIn(StatusLine& status) {
-    return [&status] { return std::make_unique<StatusProgress>(status); };
-}
 
 std::set<std::string> EntriesIn(const std::string& dir) {
     std::set<std::string> names;
@@ -75,11 +69,10 @@ TEST(JobRunner, TakenDownWhileABatchWaitsForAnAnswerStopsAfterTheFileInHand) {
     core::FileSystem& fs = core::SystemFileSystem();
     core::DirectoryListing listing = core::ReadListing(fs, dir).value();
 
-    StatusLine status(nullptr);
     int messages = 0;
     bool done = false;
     {
-        JobRunner runner(fs, ProgressIn(status), [&](std::string_view) { ++messages; });
+        JobRunner runner(fs, [&](std::string_view) { ++messages; });
         HeldCalls held;
         runner.installEventFilter(&held);
         runner.run<core::RenameReport>(
@@ -119,8 +112,7 @@ TEST(JobRunner, AJobGivenAfterADroppedReadThatNeverReturnsRunsAndHandsItsValueBa
         };
     };
 
-    StatusLine status(nullptr);
-    JobRunner runner(fs, ProgressIn(status), [](std::string_view) {});
+    JobRunner runner(fs, [](std::string_view) {});
     // The volume answers at the latest when the test ends, whatever failed.
     const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> answers(&released, [](auto* volume) {
         try {
@@ -151,8 +143,7 @@ TEST(JobRunner, AJobGivenAfterADroppedReadThatNeverReturnsRunsAndHandsItsValueBa
 // wait for it returns.
 TEST(JobRunner, AJobDroppedAfterItEndedNeverHandsItsValueBackAndAWaitedOneDoes) {
     test::Application();
-    StatusLine status(nullptr);
-    JobRunner runner(core::SystemFileSystem(), ProgressIn(status), [](std::string_view) {});
+    JobRunner runner(core::SystemFileSystem(), [](std::string_view) {});
     const JobRunner::Id dropped = runner.run<int>([](core::Services) { return 1; },
                                                   [](int) { ADD_FAILURE() << "a dropped job handed its value back"; });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -171,11 +162,10 @@ TEST(JobRunner, AJobDroppedAfterItEndedNeverHandsItsValueBackAndAWaitedOneDoes) 
 // until it has finished the file in hand (here, a while after the stop).
 TEST(JobRunner, TakenDownWhileAJobWorksWaitsForItToStop) {
     test::Application();
-    StatusLine status(nullptr);
     std::promise<void> started;
     const auto stopped = std::make_shared<std::atomic<bool>>(false);  // shared with the job's thread
     {
-        JobRunner runner(core::SystemFileSystem(), ProgressIn(status), [](std::string_view) {});
+        JobRunner runner(core::SystemFileSystem(), [](std::string_view) {});
         runner.run<int>(
             [&started, stopped](core::Services services) {
                 started.set_value();
@@ -198,14 +188,13 @@ TEST(JobRunner, TakenDownWhileAJobWorksWaitsForItToStop) {
 // goes without waiting for it.
 TEST(JobRunner, ADroppedJobNeverRunsOnceQueuedAndIsNotWaitedForAtWork) {
     test::Application();
-    StatusLine status(nullptr);
     std::promise<void> entered;
     std::promise<void> released;
     std::shared_future<void> letGo = released.get_future().share();
     const auto inVolume = std::make_shared<std::atomic<bool>>(true);  // shared with the job's thread
     std::promise<void> ended;
     bool queuedRan = false;
-    auto runner = std::make_unique<JobRunner>(core::SystemFileSystem(), ProgressIn(status), [](std::string_view) {});
+    auto runner = std::make_unique<JobRunner>(core::SystemFileSystem(), [](std::string_view) {});
     const JobRunner::Id frozen = runner->run<int>(
         [&entered, &ended, letGo, inVolume](core::Services) {
             entered.set_value();

@@ -49,7 +49,7 @@ TEST(Jobs, ABatchReportsHowFarItCameOnTheWindowsThreadThenItsValue) {
     fs.inject({.call = test::FaultyFileSystem::Call::RenameNoReplace, .match = "", .error = 0, .before = [] {
                    std::this_thread::sleep_for(100ms);
                }});
-    JobRunner runner(fs, NoProgress, [](std::string_view) {});
+    JobRunner runner(fs, [](std::string_view) {});
     std::vector<std::size_t> counts;
     bool onWindowsThread = true;
     std::optional<FolderRenamed> value;
@@ -92,7 +92,7 @@ TEST(Jobs, ADroppedReadReportsNothingWhenItsVolumeAnswersLater) {
                    entered.set_value();
                    letGo.wait();
                }});
-    JobRunner runner(fs, NoProgress, [](std::string_view) {});
+    JobRunner runner(fs, [](std::string_view) {});
     int reports = 0;
 
     ReadJob job(runner, frozen, core::DirectoryListing{frozen, {}, nullptr}, nullptr);
