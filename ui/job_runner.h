@@ -58,23 +58,32 @@ public:
     bool waitFor(Id job, std::chrono::milliseconds timeout);
 
 private:
-    // A job as the runner's thread takes it: it works with the services
-    // given and hands its value back through the errand.
-    using Job = std::function<void(core::Services, Worker::Errand&)>;
-    class JobDialog;
+    // A job's messages are shown on the window's thread, one at a time, and
+    // the job waits until each is closed, or until it is dropped or the
+    // runner goes.
+    class JobDialog final : public core::MessageDialog {
+    public:
+        JobDialog(Worker::Errand& errand, JobRunner& runner) : errand_(errand), runner_(runner) {}
+        void show(std::string_view text) override;
 
-    // Queues `job` for the runner's thread.
-    Id launch(Job job);
+    private:
+        Worker::Errand& errand_;
+        JobRunner& runner_;  // reached on the window's thread only
+    };
 
     core::FileSystem& fs_;
     ShowMessage showMessage_;
     Worker worker_{*this, Worker::Lane::InOrder};
 };
 
+// A thread given up with a dropped job may outlive the runner: the job takes
+// the file system with it, and reaches the runner only on the window's
+// thread.
 template <class Value>
 JobRunner::Id JobRunner::run(std::function<Value(core::Services)> work, std::function<void(Value)> done) {
-    return launch([work = std::move(work), done = std::move(done)](core::Services services, Worker::Errand& errand) {
-        auto value = std::make_shared<Value>(work(services));
+    return worker_.add([this, &fs = fs_, work = std::move(work), done = std::move(done)](Worker::Errand& errand) {
+        JobDialog dialog(errand, *this);
+        auto value = std::make_shared<Value>(work(core::Services{fs, dialog, nullptr, errand.stop()}));
         errand.handBack([done, value] { done(std::move(*value)); });
     });
 }
