@@ -23,8 +23,7 @@ bool Contains(std::string_view name, std::string_view word) { return FindFirst(n
 // name in capitals.
 bool LongerNames(std::string_view word, std::string_view replacement) {
     if (replacement.size() != word.size()) return replacement.size() > word.size();
-    return replacement != word && std::equal(word.begin(), word.end(), replacement.begin(),
-                                             [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+    return replacement != word && EqualIgnoringAsciiCase(word, replacement);
 }
 
 // What a batch knows of its new names before it starts.

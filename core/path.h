@@ -3,6 +3,7 @@
 // and joining them again; names compared without regard to the case of ASCII
 // letters.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,11 @@ inline std::string JoinPath(std::string_view directory, std::string_view name) {
 
 // `c` with an ASCII capital letter made small; every other byte as it is.
 constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `a` and `b` are the same but for the case of ASCII letters.
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
 
 }  // namespace core

@@ -140,12 +140,9 @@ Outcome<FileId> Identify(int dir, const std::string& name, int flags) {
     return FileId{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
 }
 
-// What the status `st` tells of a file.
+// What the status `st` of a file followed past its links tells.
 FileStatus StatusOf(const struct stat& st) {
-    return {S_ISREG(st.st_mode)   ? EntryKind::File
-            : S_ISDIR(st.st_mode) ? EntryKind::Directory
-                                  : EntryKind::Special,
-            static_cast<unsigned long long>(st.st_size)};
+    return {KindOfMode(st.st_mode), static_cast<unsigned long long>(st.st_size)};
 }
 
 class PosixFileSystem final : public FileSystem {

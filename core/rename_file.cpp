@@ -287,7 +287,7 @@ bool Renamer::foldsCase(Place temporary) {
 }
 
 bool Renamer::holdsExactly(int dir, const std::string& name) {
-    if (dir == dir_ && DirectoryPart(name) == ".") {
+    if (IsEntryOf(dir_, Place{dir, name})) {
         const NameSet* names = ownNames();
         return names == nullptr || names->holdsExactly(std::string(FileNamePart(name)));  // unsure: taken
     }

@@ -4,7 +4,6 @@
 // Renamer's to learn (Renamer::chooseWays); what they all share (looking at
 // both names after a failed call) is here too.
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <optional>
@@ -27,11 +26,6 @@ inline constexpr std::size_t kNameMax = 255;
 // `expected` there.
 inline bool IsMissing(const Outcome<FileId>& id) { return !id.ok() && id.result().error() == ENOENT; }
 inline bool IsFile(const Outcome<FileId>& id, const FileId& expected) { return id.ok() && id.value() == expected; }
-
-inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
 
 // A name relative to an open directory.
 struct Place {

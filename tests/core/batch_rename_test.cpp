@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -287,9 +288,9 @@ TEST(Storms, ACauseEveryFileSharesStopsTheBatchAfterOneDialog) {
 // to it, has gone; EAGAIN only from the kernel's SMB and NFS clients, which
 // answer it when their server has not answered in time.
 TEST(Storms, AShareWhoseServerHasGoneStopsTheBatchAfterOneDialog) {
-    constexpr unsigned long kSmb2 = 0xFE534D42;
-    constexpr unsigned long kNfs = 0x6969;
-    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kSmb2 = SMB2_SUPER_MAGIC;
+    constexpr unsigned long kNfs = NFS_SUPER_MAGIC;
+    constexpr unsigned long kExt4 = EXT4_SUPER_MAGIC;
     const std::pair<int, unsigned long> causes[] = {
         {EHOSTDOWN, kSmb2},    {EHOSTUNREACH, kSmb2}, {ENETDOWN, kNfs}, {ENETUNREACH, kNfs}, {ECONNRESET, kSmb2},
         {ECONNREFUSED, kSmb2}, {ETIMEDOUT, kSmb2},    {ESTALE, kNfs},   {EAGAIN, kSmb2},     {EAGAIN, kNfs},

@@ -249,7 +249,7 @@ TEST_F(RenameFileFallback, OnAnSmbShareEveryRenameIsALinkWhereTheServerLinks) {
         const core::UniqueFd folder =
             core::SystemFileSystem().openDirectory(core::kCurrentDirectory, share.path()).value();
         FaultyFileSystem smb;
-        smb.volumeTypeIs = 0xFE534D42;
+        smb.volumeTypeIs = SMB2_SUPER_MAGIC;
         if (!serverLinks) smb.fail(Call::Link, "", EPERM);
         core::Renamer renamer(smb, folder.get());
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
