@@ -1,6 +1,5 @@
 #include "ui/folder_controller.h"
 
-#include <memory>
 #include <utility>
 
 namespace ui {
@@ -56,27 +55,31 @@ void FolderController::open(const std::string& directory, Opening opening) {
 RenameJob* FolderController::startRename(Renaming renaming) {
     rename_ = new RenameJob(runner_, folder_.listing(), std::move(renaming), this);
     connect(rename_, &Job::progress, this, &FolderController::progress);
-    connect(rename_, &RenameJob::finished, this, &FolderController::renamed);
     emit jobStarted();
     return rename_;
 }
 
-void FolderController::renamed(const core::RenameReport&, FolderRenamed& names) {
+core::RenameReport FolderController::renamed(FolderRenamed& names) {
     std::exchange(rename_, nullptr)->deleteLater();
+    const core::RenameReport report = names.report;
     folder_.apply(std::move(names));
+    return report;
 }
 
 // Each rename's end is told once the folder holds the names re-read.
 void FolderController::addHeader(const std::string& header) {
-    connect(startRename(AddHeader{header}), &RenameJob::finished, this, &FolderController::headerAdded);
+    connect(startRename(AddHeader{header}), &RenameJob::finished, this,
+            [this](FolderRenamed& names) { emit headerAdded(renamed(names)); });
 }
 
 void FolderController::replaceWord(const std::string& word, const std::string& replacement) {
-    connect(startRename(ReplaceWord{word, replacement}), &RenameJob::finished, this, &FolderController::wordReplaced);
+    connect(startRename(ReplaceWord{word, replacement}), &RenameJob::finished, this,
+            [this](FolderRenamed& names) { emit wordReplaced(renamed(names)); });
 }
 
 void FolderController::renameFile(const std::string& file, const std::string& newName) {
-    connect(startRename(RenameFile{file, newName}), &RenameJob::finished, this, &FolderController::fileRenamed);
+    connect(startRename(RenameFile{file, newName}), &RenameJob::finished, this,
+            [this](FolderRenamed& names) { emit fileRenamed(renamed(names)); });
 }
 
 // A read changes nothing until its end: dropped, it leaves the folder as it

@@ -98,8 +98,8 @@ private:
     void readEnded();
     RenameJob* startRename(Renaming renaming);
     // The rename the window waited for has ended: the folder takes the names
-    // re-read. Connected before the signal that tells the window.
-    void renamed(const core::RenameReport& report, FolderRenamed& names);
+    // re-read; returns the rename's report.
+    core::RenameReport renamed(FolderRenamed& names);
 
     Folder folder_;
     JobRunner runner_;

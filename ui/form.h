@@ -27,7 +27,6 @@
 class QFrame;
 class QKeyEvent;
 class QPlainTextEdit;
-class QTimer;
 
 namespace geometry {
 struct ControlRow;

@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -26,7 +25,7 @@ namespace ui {
 class JobRunner : public QObject {
     Q_OBJECT
 public:
-    using Id = std::uint64_t;
+    using Id = Worker::Id;
     // Shows a message on the window's thread and returns once it is closed.
     using ShowMessage = std::function<void(std::string_view text)>;
 

@@ -110,8 +110,7 @@ RenameJob::RenameJob(JobRunner& runner, core::DirectoryListing listing, Renaming
             return RenamedFolder(report, std::move(listing));
         },
         [job = QPointer<RenameJob>(this)](FolderRenamed names) {
-            const core::RenameReport report = names.report;  // stays as the folder takes the names
-            if (job) emit job->finished(report, names);
+            if (job) emit job->finished(names);
         }));
 }
 

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -104,7 +103,7 @@ public:
     RenameJob(JobRunner& runner, core::DirectoryListing listing, Renaming renaming, QObject* parent);
 
 signals:
-    void finished(const core::RenameReport& report, FolderRenamed& names);
+    void finished(FolderRenamed& names);
 };
 
 // Asks for the volumes afresh.

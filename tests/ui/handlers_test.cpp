@@ -1512,7 +1512,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormTest, ProgressWaitsHalfASecondThenShowsTheCountAtMostTenTimesASecond) {
     ui::StatusLine line(nullptr);
     std::chrono::milliseconds now{1000};
-    ui::StatusProgress progress(line, [&] { return now; });
+    ui::StatusProgress progress(
+        [&](std::size_t done, std::size_t total) { line.setStatus(texts::Renaming(done, total)); },
+        [&] { return now; });
     line.setStatus("before");
     const std::vector<std::pair<int, QString>> steps = {
         {0, "before"},                     // the first file starts the clock

@@ -7,12 +7,13 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,7 +62,7 @@ TEST(Jobs, ABatchReportsHowFarItCameOnTheWindowsThreadThenItsValue) {
         EXPECT_EQ(total, 8U);
         counts.push_back(done);
     });
-    QObject::connect(&job, &RenameJob::finished, [&](const core::RenameReport&, FolderRenamed& renamed) {
+    QObject::connect(&job, &RenameJob::finished, [&](FolderRenamed& renamed) {
         onWindowsThread = onWindowsThread && QThread::currentThread() == qApp->thread();
         value = std::move(renamed);
     });

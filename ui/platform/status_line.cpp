@@ -1,7 +1,5 @@
 #include "ui/platform/status_line.h"
 
-#include "ui/platform/texts.h"
-
 namespace ui {
 namespace {
 
@@ -23,14 +21,6 @@ void StatusLine::setStatus(const QString& text) {
     setText(text);
     repaint();
 }
-
-// Called on the batch's thread, the line is set on its own.
-StatusProgress::StatusProgress(StatusLine& line, Clock clock)
-    : StatusProgress(
-          [&line](std::size_t done, std::size_t total) {
-              QMetaObject::invokeMethod(&line, [&line, text = texts::Renaming(done, total)] { line.setStatus(text); });
-          },
-          std::move(clock)) {}
 
 StatusProgress::StatusProgress(Show show, Clock clock)
     : show_(std::move(show)), clock_(clock ? std::move(clock) : Clock(SteadyNow)) {}

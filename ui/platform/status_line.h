@@ -35,7 +35,6 @@ public:
     static constexpr std::chrono::milliseconds kQuietStart{500};
     static constexpr std::chrono::milliseconds kInterval{100};
 
-    explicit StatusProgress(StatusLine& line, Clock clock = {});
     explicit StatusProgress(Show show, Clock clock = {});
     void advanced(std::size_t done, std::size_t total) override;
 

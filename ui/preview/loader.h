@@ -3,7 +3,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <memory>
 #include <string>
 
 #include "ui/preview/preview.h"

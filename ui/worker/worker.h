@@ -20,7 +20,7 @@
 // touches, so it may end after the worker and its owner.
 //
 // No task, stop request or step on the owner's thread runs under the lock
-// the threads share (only an errand's tell() does), so a task's stop
+// the threads share, so a task's stop
 // callback may take a lock that the task holds while it reaches the owner.
 
 #include <QObject>
@@ -135,14 +135,6 @@ public:
     // Runs `step` on the owner's thread, wanted or not, and returns once it
     // has run there, or once the errand is cut off.
     void ask(Step step);
-    // Runs `step` here, unless the errand is cut off; the owner cannot go
-    // meanwhile. It runs under the lock the threads share: it must neither
-    // wait nor reach the worker.
-    template <class Call>
-    void tell(const Call& step) {
-        const std::scoped_lock lock(shared_->mutex);
-        if (!cutOff()) step();
-    }
 
 private:
     bool cutOff() const { return thread_.givenUp || shared_->abandoned; }
