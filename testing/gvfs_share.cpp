@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/shell.h"
+#include "testing/waiting.h"
 
 namespace test {
 namespace {
@@ -35,27 +36,6 @@ int FreePort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
-}
-
-bool Listens(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 std::string Text(const std::string& path) {
@@ -141,7 +121,7 @@ bool GvfsShare::start() {
     smbd_ = Spawn(
         {"smbd", "--foreground", "--no-process-group", "--debug-stdout", "-d", "0", "-s", directory_ + "/smb.conf"}, {},
         directory_ + "/smbd.log");
-    if (!WaitUntil([&] { return Listens(port); }, 30s)) {
+    if (!test::WaitUntil([&] { return test::ListensOnLoopback(port); }, 30s)) {
         problem_ = "smbd does not listen on port " + std::to_string(port) + ": " + Text(directory_ + "/smbd.log");
         return false;
     }
@@ -160,7 +140,7 @@ bool GvfsShare::start() {
                                "exec /usr/libexec/gvfsd-fuse -f " +
                                ShellQuoted(fuseMount_);
     session_ = Spawn({"dbus-run-session", "--", "/bin/sh", "-c", script}, environment, directory_ + "/session.log");
-    if (!WaitUntil([&] { return IsGvfsMount(fuseMount_); }, 40s)) {
+    if (!test::WaitUntil([&] { return IsGvfsMount(fuseMount_); }, 40s)) {
         problem_ = "gvfsd-fuse did not mount " + fuseMount_ + ": " + Text(directory_ + "/session.log");
         return false;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/waiting.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -53,9 +55,7 @@ std::string FindProgram(const std::string& name);
 int RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                std::chrono::milliseconds timeout = 10s);
 
-// Polls `condition` until it holds or `timeout` has passed; tells which.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms);
+using test::WaitUntil;
 
 // Reads what a file descriptor delivers up to the first newline, waiting at
 // most `timeout`; nothing when the line did not come in time.
@@ -72,15 +72,3 @@ void RunAheadOfOtherWork();
 std::string LogTail(const std::string& path, int lines = 30);
 
 }  // namespace e2e
-
-#include <thread>
-
-template <class Condition>
-bool e2e::WaitUntil(Condition condition, std::chrono::milliseconds timeout, std::chrono::milliseconds step) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(step);
-    }
-}

@@ -1,10 +1,7 @@
 #include "testing/uml/smb_share.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +10,7 @@
 #include <thread>
 
 #include "testing/shell.h"
+#include "testing/waiting.h"
 
 namespace test::uml {
 namespace {
@@ -23,28 +21,6 @@ constexpr int kPort = 445;
 
 // How long smbd may take to start or to end.
 constexpr auto kDaemonLimit = std::chrono::seconds(30);
-
-bool Listening() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-template <class State>
-bool WaitUntil(State state) {
-    const auto deadline = std::chrono::steady_clock::now() + kDaemonLimit;
-    while (!state()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 std::string Config(const std::string& shared) {
     const std::string state = kState;
@@ -117,7 +93,7 @@ bool SmbServer::kill() {
     if (::kill(-pid, SIGKILL) != 0) return false;
     ::unlink((std::string(kState) + "/smbd.pid").c_str());
     // Gone once nothing takes connections on its port any more.
-    return WaitUntil([] { return !Listening(); });
+    return test::WaitUntil([] { return !test::ListensOnLoopback(kPort); }, kDaemonLimit);
 }
 
 bool SmbServer::start() {
@@ -125,7 +101,7 @@ bool SmbServer::start() {
     if (problem_.empty()) problem_ = failed;
     if (!failed.empty()) return false;
     // The daemon takes connections a moment after its start.
-    if (WaitUntil(Listening)) return true;
+    if (test::WaitUntil([] { return test::ListensOnLoopback(kPort); }, kDaemonLimit)) return true;
     problem_ = "smbd takes no connections";
     return false;
 }
